@@ -1,0 +1,10 @@
+#include "convert/main_window.h"
+#include "platform/ui/error_report.h"
+
+int main(int argc, char** argv) {
+    vexa::ui::GuardedApplication app(argc, argv, vexa::ui::ReportStyle::Interactive);
+    app.setApplicationName("Log Conversion");
+    TfmMain window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/ui/error_report.h"
+
+namespace vexa::test {
+
+// Runs the GoogleTest cases of a test program inside the application object the programs use.
+inline int runWithApplication(int argc, char** argv, ui::ReportStyle style) {
+    testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir runtimeFolder;  // Qt wants a private runtime folder when run as root
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QFile::setPermissions(runtimeFolder.path(), QFileDevice::ReadOwner |
+                                                        QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtimeFolder.path().toUtf8());
+    }
+    ui::GuardedApplication app(argc, argv, style);
+    app.setApplicationName("VexaTest");
+    return RUN_ALL_TESTS();
+}
+
+}  // namespace vexa::test
