@@ -1,9 +1,11 @@
 #include "common/process_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace vexa {
 namespace {
@@ -23,9 +25,27 @@ std::string_view fileNamePart(std::string_view name) {
     return delimiter == std::string_view::npos ? name : name.substr(delimiter + 1);
 }
 
-std::string readSmallFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The whole content of a /proc file, or what could be read of it: a process may end at any time,
+// and its files then fail to read.
+std::string readProcFile(const std::string& path) {
+    std::string content;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return content;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
 }
 
 bool isProcessFolderName(const std::string& name) {
@@ -51,23 +71,22 @@ std::vector<std::string> runningProcessNames() {
     std::vector<std::string> names;
     std::error_code error;
     std::filesystem::directory_iterator processes("/proc", error);
-    if (error) {
-        return names;
-    }
-    for (const auto& entry : processes) {
+    for (; !error && processes != std::filesystem::directory_iterator();
+         processes.increment(error)) {
+        const auto& entry = *processes;
         const std::string pid = entry.path().filename().string();
         if (!isProcessFolderName(pid)) {
             continue;
         }
         // A process may end between the listing and these reads; it then has no names.
-        std::string comm = readSmallFile(entry.path() / "comm");
+        std::string comm = readProcFile(entry.path().string() + "/comm");
         if (!comm.empty() && comm.back() == '\n') {
             comm.pop_back();
         }
         if (!comm.empty()) {
             names.push_back(std::move(comm));
         }
-        const std::string commandLine = readSmallFile(entry.path() / "cmdline");
+        const std::string commandLine = readProcFile(entry.path().string() + "/cmdline");
         const std::string firstWord = commandLine.substr(0, commandLine.find('\0'));
         if (!firstWord.empty()) {
             names.push_back(firstWord);

@@ -66,9 +66,13 @@ public:
         if (posix_spawn(&pid_, executable.c_str(), nullptr, nullptr, argv, environ) != 0) {
             throw std::runtime_error("cannot start " + executable.string());
         }
-        // Until exec is done the child still carries the test program's names.
-        const std::string expected = executable.filename().string().substr(0, 15);
-        for (int i = 0; i < 500 && readComm() != expected; ++i) {
+        // posix_spawn returns while the kernel is still finishing the exec: for a moment the
+        // child shows the test program's short name, or an empty command line.
+        const std::string comm = executable.filename().string().substr(0, 15);
+        const std::string commandLine = firstWord + '\0' + seconds + '\0';
+        for (int i = 0; i < 500 && (readProcFile("comm") != comm + "\n" ||
+                                    readProcFile("cmdline") != commandLine);
+             ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
@@ -80,12 +84,8 @@ public:
     FakeProcess& operator=(const FakeProcess&) = delete;
 
 private:
-    std::string readComm() const {
-        std::string comm = test::readBytes("/proc/" + std::to_string(pid_) + "/comm");
-        if (!comm.empty() && comm.back() == '\n') {
-            comm.pop_back();
-        }
-        return comm;
+    std::string readProcFile(const char* name) const {
+        return test::readBytes("/proc/" + std::to_string(pid_) + "/" + name);
     }
     pid_t pid_ = 0;
 };
