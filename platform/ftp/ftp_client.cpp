@@ -1,0 +1,341 @@
+#include "platform/ftp/ftp_client.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ftp/remote_names.h"
+
+namespace vexa::ftp {
+namespace {
+
+// Cycles of the live-net agent can lie hours apart; curl would otherwise drop an idle connection
+// after two minutes and log in again behind the caller's back.
+constexpr long maxIdleConnectionSeconds = 30L * 24 * 3600;
+// A listing is a few lines per net file; anything near this is not a listing of a net folder.
+constexpr std::size_t maxListingBytes = 16u << 20;
+
+void initialiseCurlOnce() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
+        throw FtpError(std::string("Cannot start the FTP client: ") + curl_easy_strerror(result));
+    }
+}
+
+void wipe(std::string& secret) {
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+bool isHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_' || c == ':' || c == '%';
+}
+
+std::string describeServer(const ServerSettings& settings) {
+    return settings.host + ":" + std::to_string(settings.port);
+}
+
+std::vector<std::string> folderSegments(std::string_view folder) {
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string_view::npos) {
+            end = folder.size();
+        }
+        if (end > start) {
+            segments.emplace_back(folder.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return segments;
+}
+
+std::size_t appendToString(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* text = static_cast<std::string*>(target);
+    const std::size_t bytes = size * count;
+    if (text->size() + bytes > maxListingBytes) {
+        return 0;  // ends the transfer with a write error
+    }
+    text->append(data, bytes);
+    return bytes;
+}
+
+std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* target) {
+    const int fd = *static_cast<int*>(target);
+    const std::size_t bytes = size * count;
+    std::size_t written = 0;
+    while (written < bytes) {
+        const ssize_t n = ::write(fd, data + written, bytes - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return 0;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+std::size_t readFromFile(char* data, std::size_t size, std::size_t count, void* source) {
+    return std::fread(data, size, count, static_cast<std::FILE*>(source));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+// The curl handle that owns the one control connection. Dropping it logs out.
+class FtpClient::Session {
+public:
+    Session() : handle_(curl_easy_init()) {
+        if (handle_ == nullptr) {
+            throw FtpError("Cannot start the FTP client: out of memory");
+        }
+    }
+    ~Session() { curl_easy_cleanup(handle_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    CURL* handle() const { return handle_; }
+    bool loggedIn = false;
+
+private:
+    CURL* handle_;
+};
+
+FtpClient::FtpClient(Timeouts timeouts) : timeouts_(timeouts) {
+    initialiseCurlOnce();
+}
+
+FtpClient::~FtpClient() {
+    session_.reset();
+    wipe(settings_.password);
+}
+
+void FtpClient::setServer(const ServerSettings& settings) {
+    if (holdsControlCharacter(settings.user) || holdsControlCharacter(settings.password)) {
+        throw FtpError("The FTP user name or password for " + describeServer(settings) +
+                       " holds a control character; it is not sent");
+    }
+    if (settings.host.empty() ||
+        settings.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789.-_:%") != std::string::npos) {
+        std::string shown;
+        for (const char c : settings.host) {
+            shown += isHostCharacter(c) ? c : '?';
+        }
+        throw FtpError("\"" + shown + "\" is not an FTP server name or address");
+    }
+    if (settings.port < 1 || settings.port > 65535) {
+        throw FtpError("FTP port " + std::to_string(settings.port) + " for " + settings.host +
+                       " is not a port number from 1 to 65535");
+    }
+    wipe(settings_.password);
+    settings_ = settings;
+}
+
+bool FtpClient::connected() const {
+    if (!session_ || !session_->loggedIn) {
+        return false;
+    }
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(session_->handle(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD) {
+        return false;
+    }
+    pollfd watch{socket, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, 0);
+    if (ready == 0) {
+        return true;
+    }
+    if (ready < 0 || (watch.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        return false;
+    }
+    // Readable while no command is pending: either the end of the connection or a reply nobody
+    // asked for, such as "421 timeout" just before the server hangs up.
+    char byte = 0;
+    const ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+void FtpClient::connect() {
+    session_.reset();
+    folder_.clear();
+    session_ = std::make_unique<Session>();
+    perform("Login", urlOf(folder_, ""),
+            [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+    session_->loggedIn = true;
+}
+
+void FtpClient::changeFolder(std::string_view folder) {
+    if (holdsControlCharacter(folder)) {
+        throw FtpError("The FTP folder name for " + describeServer(settings_) +
+                       " holds a control character; it is not sent");
+    }
+    std::vector<std::string> target =
+        folder.starts_with('/') ? std::vector<std::string>{} : folder_;
+    for (std::string& segment : folderSegments(folder)) {
+        target.push_back(std::move(segment));
+    }
+    perform("Change to folder \"" + std::string(folder) + "\"", urlOf(target, ""),
+            [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+    folder_ = std::move(target);
+}
+
+std::vector<ListingEntry> FtpClient::list() {
+    std::string text;
+    perform("Listing", urlOf(folder_, ""), [&text](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToString);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
+    });
+    return parseListing(text);
+}
+
+void FtpClient::get(std::string_view remoteName, const std::filesystem::path& localPath) {
+    const std::string what = "Download of \"" + std::string(remoteName) + "\"";
+    requireFileName(what, remoteName);
+    int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw FtpError(what + " from " + describeServer(settings_) + " failed: cannot create " +
+                       localPath.string() + ": " + std::strerror(errno));
+    }
+    try {
+        perform(what, urlOf(folder_, remoteName), [&fd](CURL* handle) {
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &fd);
+        });
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0) {
+            throw FtpError(what + " failed: cannot write " + localPath.string() + ": " +
+                           std::strerror(errno));
+        }
+    } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::unlink(localPath.c_str());
+        throw;
+    }
+}
+
+void FtpClient::put(const std::filesystem::path& localPath, std::string_view remoteName) {
+    const std::string what = "Upload of \"" + std::string(remoteName) + "\"";
+    requireFileName(what, remoteName);
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(localPath.c_str(), "rb"));
+    const int openError = errno;
+    struct stat status {};
+    if (!file || ::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw FtpError(what + " to " + describeServer(settings_) + " failed: cannot read " +
+                       localPath.string() +
+                       (!file ? ": " + std::string(std::strerror(openError)) : ""));
+    }
+    perform(what, urlOf(folder_, remoteName), [&](CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, readFromFile);
+        curl_easy_setopt(handle, CURLOPT_READDATA, file.get());
+        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
+    });
+}
+
+std::string FtpClient::urlOf(const std::vector<std::string>& folder,
+                             std::string_view fileName) const {
+    // "%2F" makes curl send "CWD /" first, so every path starts at the server's root whatever
+    // folder the login left the connection in.
+    const bool ipv6 = settings_.host.find(':') != std::string::npos;
+    std::string url = "ftp://" + (ipv6 ? "[" + settings_.host + "]" : settings_.host) + ":" +
+                      std::to_string(settings_.port) + "/%2F/";
+    const auto append = [&url](std::string_view text) {
+        char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+        if (escaped == nullptr) {
+            throw FtpError("Cannot build an FTP address: out of memory");
+        }
+        url += escaped;
+        curl_free(escaped);
+    };
+    for (const std::string& segment : folder) {
+        append(segment);
+        url += '/';
+    }
+    append(fileName);
+    return url;
+}
+
+void FtpClient::requireFileName(const std::string& operation, std::string_view name) const {
+    if (!isPlainFileName(name)) {
+        std::string shown(name);
+        for (char& c : shown) {
+            if (holdsControlCharacter(std::string_view(&c, 1))) {
+                c = '?';
+            }
+        }
+        throw FtpError(operation + " refused: \"" + shown +
+                       "\" is not a plain file name of the server folder");
+    }
+}
+
+void FtpClient::perform(const std::string& operation, const std::string& url,
+                        const std::function<void(void*)>& configure) {
+    if (!session_) {
+        throw FtpError(operation + " on " + describeServer(settings_) + " failed: not connected");
+    }
+    CURL* handle = session_->handle();
+    curl_easy_reset(handle);
+    char errorText[CURL_ERROR_SIZE] = {};
+    const auto seconds = [](std::chrono::seconds value) {
+        return static_cast<long>(value.count());
+    };
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(handle, CURLOPT_USERNAME, settings_.user.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, settings_.password.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, seconds(timeouts_.connect));
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(timeouts_.response));
+    curl_easy_setopt(handle, CURLOPT_ACCEPTTIMEOUT_MS, seconds(timeouts_.response) * 1000);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds(timeouts_.stalled));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds(timeouts_.wholeTransfer));
+    curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, maxIdleConnectionSeconds);
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+    // The data connection goes to the server the control connection reached, whatever address
+    // a passive reply names.
+    curl_easy_setopt(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(handle, CURLOPT_FTPPORT, settings_.passive ? nullptr : "-");
+    configure(handle);
+
+    const CURLcode result = curl_easy_perform(handle);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+    if (result != CURLE_OK) {
+        long reply = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
+        std::string message = operation + " on " + describeServer(settings_) + " failed: " +
+                              (errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+        if (reply != 0) {
+            message += " (last server reply " + std::to_string(reply) + ")";
+        }
+        throw FtpError(message);
+    }
+}
+
+void FtpClient::disconnect() {
+    session_.reset();
+    folder_.clear();
+}
+
+}  // namespace vexa::ftp

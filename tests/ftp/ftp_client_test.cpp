@@ -1,0 +1,189 @@
+#include "platform/ftp/ftp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/ftp_test_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexa::ftp {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FtpTestServer;
+using test::readBytes;
+using test::TempFolder;
+using test::writeBytes;
+using namespace std::chrono_literals;
+
+// Bytes a text-mode transfer would damage.
+const std::string netFile = std::string("NET NAME: Evening Net\r\nline\n\x1a\0\xff end", 36);
+
+ServerSettings settingsFor(const FtpTestServer& server, bool passive) {
+    return {"127.0.0.1", server.port(), FtpTestServer::user, FtpTestServer::password, passive};
+}
+
+class FtpTransfers : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        fs::create_directories(server.root() / "VexaNets" / "archive");
+        writeBytes(server.root() / "VexaNets" / "Evening Net.txt", netFile);
+        fs::create_symlink("Evening Net.txt", server.root() / "VexaNets" / "latest");
+        client.setServer(settingsFor(server, GetParam()));
+        client.connect();
+        client.changeFolder("/");
+        client.changeFolder("VexaNets/");
+    }
+
+    FtpTestServer server;
+    FtpClient client;
+    TempFolder local;
+};
+
+TEST_P(FtpTransfers, ListsGetsAndPutsFilesOfTheFolderByteForByte) {
+    EXPECT_TRUE(client.connected());
+    std::vector<std::string> files;
+    for (const ListingEntry& entry : client.list()) {
+        if (entry.kind == ListingEntry::Kind::File) {
+            files.push_back(entry.name);
+        }
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"Evening Net.txt"});
+
+    client.get("Evening Net.txt", local / "copy.txt");
+    EXPECT_EQ(readBytes(local / "copy.txt"), netFile);
+
+    writeBytes(local / "Morning Net.txt", netFile + "more");
+    client.put(local / "Morning Net.txt", "Morning Net.txt");
+    EXPECT_EQ(readBytes(server.root() / "VexaNets" / "Morning Net.txt"), netFile + "more");
+
+    EXPECT_EQ(server.logins(), 1) << "every operation must use the one kept connection";
+    client.disconnect();
+    EXPECT_FALSE(client.connected());
+}
+
+TEST_P(FtpTransfers, FailedOrRefusedDownloadLeavesLocalFilesAlone) {
+    writeBytes(local / "copy.txt", "older copy");
+    EXPECT_THROW(client.get("Evening Net.txt", local / "copy.txt"), FtpError);
+    EXPECT_EQ(readBytes(local / "copy.txt"), "older copy");
+
+    try {
+        client.get("Missing.txt", local / "missing.txt");
+        FAIL() << "a missing server file was downloaded";
+    } catch (const FtpError& error) {
+        EXPECT_NE(std::string(error.what()).find("Missing.txt"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(local / "missing.txt"));
+    EXPECT_THROW(client.put(local / "nothing-here.txt", "nothing-here.txt"), FtpError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpTransfers, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "passive" : "active";
+                         });
+
+TEST(FtpClient, MissingFolderAndBadLoginAreErrorsWithoutThePassword) {
+    FtpTestServer server;
+    FtpClient client;
+    client.setServer(settingsFor(server, true));
+    client.connect();
+    try {
+        client.changeFolder("NoSuchNets/");
+        FAIL() << "a missing folder was entered";
+    } catch (const FtpError& error) {
+        EXPECT_NE(std::string(error.what()).find("NoSuchNets/"), std::string::npos);
+    }
+
+    ServerSettings wrong = settingsFor(server, true);
+    wrong.password = "wrong-secret-77";
+    client.setServer(wrong);
+    try {
+        client.connect();
+        FAIL() << "a wrong password logged in";
+    } catch (const FtpError& error) {
+        EXPECT_EQ(std::string(error.what()).find("wrong-secret-77"), std::string::npos);
+    }
+    EXPECT_FALSE(client.connected());
+}
+
+TEST(FtpClient, ControlCharactersNeverReachTheServer) {
+    FtpTestServer server;
+    fs::create_directories(server.root() / "VexaNets");
+    writeBytes(server.root() / "VexaNets" / "keep.txt", "x");
+    FtpClient client;
+    ServerSettings injected = settingsFor(server, true);
+    injected.user = std::string(FtpTestServer::user) + "\r\nDELE VexaNets/keep.txt";
+    EXPECT_THROW(client.setServer(injected), FtpError);
+    injected = settingsFor(server, true);
+    injected.password += "\nDELE VexaNets/keep.txt";
+    EXPECT_THROW(client.setServer(injected), FtpError);
+    injected = settingsFor(server, true);
+    injected.user += std::string(1, '\0');
+    EXPECT_THROW(client.setServer(injected), FtpError);
+
+    client.setServer(settingsFor(server, true));
+    client.connect();
+    EXPECT_THROW(client.changeFolder("VexaNets\r\nDELE keep.txt"), FtpError);
+    client.changeFolder("VexaNets");
+    TempFolder local;
+    EXPECT_THROW(client.get("keep.txt\r\nDELE keep.txt", local / "x"), FtpError);
+    EXPECT_THROW(client.get("../VexaNets/keep.txt", local / "x"), FtpError);
+    EXPECT_TRUE(fs::exists(server.root() / "VexaNets" / "keep.txt"));
+    EXPECT_EQ(server.logins(), 1);
+}
+
+TEST(FtpClient, ConnectionClosedByTheServerCountsAsNotConnected) {
+    FtpTestServer server("idle-close");
+    FtpClient client;
+    client.setServer(settingsFor(server, true));
+    client.connect();
+    EXPECT_TRUE(client.connected());
+    // The server hangs up after one idle second, at its own next check.
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (client.connected() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(client.connected());
+    client.connect();
+    EXPECT_TRUE(client.connected());
+    EXPECT_NO_THROW(client.list());
+}
+
+struct MisbehaviourCase {
+    const char* mode;
+    bool failsAtConnect;
+};
+
+class MisbehavingServer : public testing::TestWithParam<MisbehaviourCase> {};
+
+TEST_P(MisbehavingServer, NeverHoldsTheCallerBeyondTheTimeouts) {
+    FtpTestServer server(GetParam().mode);
+    FtpClient client(Timeouts{2s, 2s, 2s, 60s});
+    client.setServer(settingsFor(server, true));
+    TempFolder local;
+    const auto start = std::chrono::steady_clock::now();
+    if (GetParam().failsAtConnect) {
+        EXPECT_THROW(client.connect(), FtpError);
+    } else {
+        client.connect();
+        EXPECT_THROW(client.get("net.txt", local / "net.txt"), FtpError);
+        EXPECT_FALSE(fs::exists(local / "net.txt")) << "a partial download was left behind";
+    }
+    EXPECT_FALSE(client.connected());
+    // Generous: curl's low-speed check averages over a few seconds. The point is "not for ever".
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MisbehavingServer,
+                         testing::Values(MisbehaviourCase{"silent", true},
+                                         MisbehaviourCase{"mute", true},
+                                         MisbehaviourCase{"stall", false}),
+                         [](const testing::TestParamInfo<MisbehaviourCase>& info) {
+                             return std::string(info.param.mode);
+                         });
+
+}  // namespace
+}  // namespace vexa::ftp
