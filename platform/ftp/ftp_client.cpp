@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,25 +127,27 @@ FtpClient::~FtpClient() {
 }
 
 void FtpClient::setServer(const ServerSettings& settings) {
-    if (holdsControlCharacter(settings.user) || holdsControlCharacter(settings.password)) {
-        throw FtpError("The FTP user name or password for " + describeServer(settings) +
+    wipe(settings_.password);
+    settings_ = settings;
+}
+
+void FtpClient::requireSendableSettings() const {
+    if (holdsControlCharacter(settings_.user) || holdsControlCharacter(settings_.password)) {
+        throw FtpError("The FTP user name or password for " + describeServer(settings_) +
                        " holds a control character; it is not sent");
     }
-    if (settings.host.empty() ||
-        settings.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                        "0123456789.-_:%") != std::string::npos) {
+    if (settings_.host.empty() ||
+        !std::all_of(settings_.host.begin(), settings_.host.end(), isHostCharacter)) {
         std::string shown;
-        for (const char c : settings.host) {
+        for (const char c : settings_.host) {
             shown += isHostCharacter(c) ? c : '?';
         }
         throw FtpError("\"" + shown + "\" is not an FTP server name or address");
     }
-    if (settings.port < 1 || settings.port > 65535) {
-        throw FtpError("FTP port " + std::to_string(settings.port) + " for " + settings.host +
+    if (settings_.port < 1 || settings_.port > 65535) {
+        throw FtpError("FTP port " + std::to_string(settings_.port) + " for " + settings_.host +
                        " is not a port number from 1 to 65535");
     }
-    wipe(settings_.password);
-    settings_ = settings;
 }
 
 bool FtpClient::connected() const {
@@ -174,6 +177,7 @@ bool FtpClient::connected() const {
 void FtpClient::connect() {
     session_.reset();
     folder_.clear();
+    requireSendableSettings();
     session_ = std::make_unique<Session>();
     perform("Login", urlOf(folder_, ""),
             [](CURL* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });

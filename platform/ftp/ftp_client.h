@@ -46,8 +46,7 @@ public:
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    // Takes effect at the next connect. Text with control characters is refused here, before
-    // anything is sent.
+    // Takes effect at the next connect.
     void setServer(const ServerSettings& settings);
 
     // True while the login of the last connect still stands: a connection that the server has
@@ -55,7 +54,8 @@ public:
     bool connected() const;
 
     // Drops any old connection, connects and logs in; the current folder becomes the server's
-    // root.
+    // root. A host that is no host name or address, a port outside 1 to 65535, or a user name or
+    // password with control characters is refused before anything is sent.
     void connect();
     // "/" goes to the root; any other text is a folder path relative to the current folder.
     // The folder is entered at once, so a missing folder is an error here.
@@ -71,6 +71,7 @@ public:
     void disconnect();
 
 private:
+    void requireSendableSettings() const;
     std::string urlOf(const std::vector<std::string>& folder, std::string_view fileName) const;
     void requireFileName(const std::string& operation, std::string_view name) const;
     // Runs one request on the kept connection; configure adds what the request needs to the

@@ -114,15 +114,27 @@ TEST(FtpClient, ControlCharactersNeverReachTheServer) {
     fs::create_directories(server.root() / "VexaNets");
     writeBytes(server.root() / "VexaNets" / "keep.txt", "x");
     FtpClient client;
+    const auto refused = [&](const ServerSettings& settings) {
+        client.setServer(settings);
+        EXPECT_THROW(client.connect(), FtpError);
+        EXPECT_FALSE(client.connected());
+    };
     ServerSettings injected = settingsFor(server, true);
     injected.user = std::string(FtpTestServer::user) + "\r\nDELE VexaNets/keep.txt";
-    EXPECT_THROW(client.setServer(injected), FtpError);
+    refused(injected);
     injected = settingsFor(server, true);
     injected.password += "\nDELE VexaNets/keep.txt";
-    EXPECT_THROW(client.setServer(injected), FtpError);
+    refused(injected);
     injected = settingsFor(server, true);
     injected.user += std::string(1, '\0');
-    EXPECT_THROW(client.setServer(injected), FtpError);
+    refused(injected);
+    injected = settingsFor(server, true);
+    injected.host = "127.0.0.1/evil";
+    refused(injected);
+    injected = settingsFor(server, true);
+    injected.port = 70000;
+    refused(injected);
+    EXPECT_EQ(server.logins(), 0);
 
     client.setServer(settingsFor(server, true));
     client.connect();
