@@ -1,11 +1,9 @@
 #include "common/settings_file.h"
 
-#include "platform/host/program_folder.h"
-
 namespace vexa {
 
-IniFile openSettingsFile() {
-    return IniFile(host::programFolder() + "Vexa.ini");
+IniFile openSettingsFile(const std::string& programFolder) {
+    return IniFile(programFolder + "Vexa.ini");
 }
 
 }  // namespace vexa

@@ -4,8 +4,8 @@
 
 namespace vexa {
 
-// The logger's settings file "Vexa.ini" in the program folder. The path is built anew at every
-// call, and the object is meant to be dropped after a few reads or writes.
-IniFile openSettingsFile();
+// The logger's settings file "Vexa.ini" in the program folder (which ends with a delimiter). The
+// object is meant to be dropped after a few reads or writes.
+IniFile openSettingsFile(const std::string& programFolder);
 
 }  // namespace vexa

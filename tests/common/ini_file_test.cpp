@@ -172,7 +172,7 @@ TEST(SettingsFile, LivesInTheProgramFolder) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(fs::exists(folder + "common_tests"));
-    EXPECT_EQ(openSettingsFile().path(), fs::path(folder + "Vexa.ini"));
+    EXPECT_EQ(openSettingsFile(folder).path(), fs::path(folder + "Vexa.ini"));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "common/ini_file.h"
+#include "platform/ftp/ftp_client.h"
+
+namespace vexa::viewer {
+
+// The six "Online" keys as the viewer holds them: text, with no defaults (a missing key is empty),
+// user name and password already decoded.
+struct ViewerSettings {
+    std::string url;       // lvOLURL
+    std::string id;        // lvOLID
+    std::string password;  // lvOLPassword
+    std::string folder;    // lvOLFolder
+    std::string port;      // lvOLPort
+    std::string pasv;      // lvOLPasv
+};
+
+ViewerSettings readViewerSettings(const IniFile& settings);
+
+// The FTP client settings: passive only for exactly "TRUE". A port that is not a whole number is
+// an error naming the setting and the file, and nothing is set.
+ftp::ServerSettings serverSettingsOf(const ViewerSettings& settings,
+                                     const std::string& settingsPath);
+
+}  // namespace vexa::viewer
