@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,7 +58,6 @@ TfmMain::TfmMain(std::string programFolder, QWidget* parent)
     btnClose =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Close", Panel1);
     btnClose->setObjectName("btnClose");
-    btnClose->setShortcut(QKeySequence(Qt::Key_Escape));
     auto* panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(8, 4, 8, 4);
     panelLayout->addWidget(Label1, 0, Qt::AlignBottom);
@@ -72,8 +71,9 @@ TfmMain::TfmMain(std::string programFolder, QWidget* parent)
     // No fixed rows or columns: the headings are row 0 and scroll with the rest.
     StringGrid->horizontalHeader()->hide();
     StringGrid->verticalHeader()->hide();
-    StringGrid->verticalHeader()->setDefaultSectionSize(15);
     StringGrid->verticalHeader()->setMinimumSectionSize(15);
+    StringGrid->verticalHeader()->setDefaultSectionSize(15);
+    StringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int column = 0; column < columnCount; ++column) {
         StringGrid->setColumnWidth(column, columnWidths[column]);
     }
@@ -131,6 +131,15 @@ void TfmMain::changeEvent(QEvent* event) {
         FormActivate();
         activationFailed_ = false;
     }
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+    // Esc anywhere in the window presses "Close", as a dialog's cancel button would.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfmMain::FormActivate() {
