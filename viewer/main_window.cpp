@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/settings_file.h"
@@ -123,14 +124,31 @@ TfmMain::TfmMain(std::string programFolder, QWidget* parent)
 void TfmMain::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (activationFailed_) {
-            activationFailed_ = false;
-            return;
-        }
-        activationFailed_ = true;
-        FormActivate();
-        activationFailed_ = false;
+        onActivation();
     }
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    activateWindow();
+    // Without a window manager (a kiosk, a virtual display) the window may never become active;
+    // the first listing must run all the same.
+    QTimer::singleShot(1000, this, [this] {
+        if (!activatedOnce_) {
+            onActivation();
+        }
+    });
+}
+
+void TfmMain::onActivation() {
+    activatedOnce_ = true;
+    if (activationFailed_) {
+        activationFailed_ = false;
+        return;
+    }
+    activationFailed_ = true;
+    FormActivate();
+    activationFailed_ = false;
 }
 
 void TfmMain::keyPressEvent(QKeyEvent* event) {

@@ -27,9 +27,11 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void onActivation();
     void prcGetFileData();
     void addGridRow(const vexa::viewer::NetRow& row);
 
@@ -46,4 +48,5 @@ private:
     // Set when an activation failed and its error report is on screen; the activation that comes
     // back from that report must not fail the same way again and again.
     bool activationFailed_ = false;
+    bool activatedOnce_ = false;
 };
