@@ -98,23 +98,78 @@ struct FileCloser {
 
 }  // namespace
 
-// The curl handle that owns the one control connection. Dropping it logs out.
+// The curl handles that own the one control connection. Requests run through the multi interface
+// so that the wait between two steps of a transfer is ours to bound: curl 7.88's own loop can sit a
+// whole second before opening a data connection. The connection stays in the multi handle's cache
+// between requests; dropping the session logs out.
 class FtpClient::Session {
 public:
-    Session() : handle_(curl_easy_init()) {
-        if (handle_ == nullptr) {
+    Session() : multi_(curl_multi_init()), easy_(curl_easy_init()) {
+        if (multi_ == nullptr || easy_ == nullptr) {
+            curl_easy_cleanup(easy_);
+            curl_multi_cleanup(multi_);
             throw FtpError("Cannot start the FTP client: out of memory");
         }
     }
-    ~Session() { curl_easy_cleanup(handle_); }
+    ~Session() {
+        curl_easy_cleanup(easy_);
+        curl_multi_cleanup(multi_);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    CURL* handle() const { return handle_; }
+    CURL* handle() const { return easy_; }
+
+    // Runs the request set up on the easy handle to its end.
+    CURLcode run() {
+        curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, forgetClosedSocket);
+        curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+            return CURLE_OUT_OF_MEMORY;
+        }
+        CURLcode result = CURLE_OK;
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+            if (running > 0) {
+                curl_multi_poll(multi_, nullptr, 0, stepWaitMilliseconds, nullptr);
+            }
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
+                result = message->data.result;
+            }
+        }
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        controlSocket_ = curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
+                             ? socket
+                             : CURL_SOCKET_BAD;
+        curl_multi_remove_handle(multi_, easy_);
+        return result;
+    }
+
+    // The control connection's socket, or CURL_SOCKET_BAD once curl has closed it.
+    curl_socket_t controlSocket() const { return controlSocket_; }
     bool loggedIn = false;
 
 private:
-    CURL* handle_;
+    static constexpr int stepWaitMilliseconds = 10;
+
+    static int forgetClosedSocket(void* session, curl_socket_t socket) {
+        auto* self = static_cast<Session*>(session);
+        if (socket == self->controlSocket_) {
+            self->controlSocket_ = CURL_SOCKET_BAD;
+        }
+        return ::close(socket);
+    }
+
+    CURLM* multi_;
+    CURL* easy_;
+    curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
 };
 
 FtpClient::FtpClient(Timeouts timeouts) : timeouts_(timeouts) {
@@ -154,9 +209,8 @@ bool FtpClient::connected() const {
     if (!session_ || !session_->loggedIn) {
         return false;
     }
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(session_->handle(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-        socket == CURL_SOCKET_BAD) {
+    const curl_socket_t socket = session_->controlSocket();
+    if (socket == CURL_SOCKET_BAD) {
         return false;
     }
     pollfd watch{socket, POLLIN, 0};
@@ -321,9 +375,14 @@ void FtpClient::perform(const std::string& operation, const std::string& url,
     // a passive reply names.
     curl_easy_setopt(handle, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(handle, CURLOPT_FTPPORT, settings_.passive ? nullptr : "-");
+    // PASV and PORT, as the servers of the logger's users have always been spoken to (curl still
+    // takes EPSV and EPRT for IPv6). They also spare every passive transfer the second-long wait
+    // for a name lookup that curl 7.88 makes before an EPSV data connection.
+    curl_easy_setopt(handle, CURLOPT_FTP_USE_EPSV, 0L);
+    curl_easy_setopt(handle, CURLOPT_FTP_USE_EPRT, 0L);
     configure(handle);
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = session_->run();
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     if (result != CURLE_OK) {
         long reply = 0;

@@ -189,6 +189,18 @@ TEST_P(MisbehavingServer, NeverHoldsTheCallerBeyondTheTimeouts) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
+TEST(MisbehavingServer, DisconnectFromAServerThatNeverAnswersQuitEnds) {
+    FtpTestServer server("stall");
+    FtpClient client(Timeouts{2s, 2s, 2s, 60s});
+    client.setServer(settingsFor(server, true));
+    client.connect();
+    EXPECT_TRUE(client.connected());
+    const auto start = std::chrono::steady_clock::now();
+    client.disconnect();
+    EXPECT_FALSE(client.connected());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, MisbehavingServer,
                          testing::Values(MisbehaviourCase{"silent", true},
                                          MisbehaviourCase{"mute", true},

@@ -5,7 +5,8 @@ usage: ftp_server.py MODE ROOT USER PASSWORD LOGFILE
   idle-close  as serve, but the server ends a connection after one idle second
   silent      accepts connections and never says a word
   mute        greets, then never answers
-  stall       logs in and lists, but a download sends a few bytes and then nothing
+  stall       logs in, but a download sends a few bytes and then nothing, and QUIT is never
+              answered
 """
 import socket
 import sys
@@ -90,12 +91,18 @@ def stall(connection):
             connection.sendall(b'257 "/"\r\n')
         elif verb in ("CWD", "TYPE"):
             connection.sendall(b"250 ok\r\n" if verb == "CWD" else b"200 ok\r\n")
-        elif verb == "EPSV":
+        elif verb in ("EPSV", "PASV"):
             data_listener = socket.socket()
             data_listener.bind(("127.0.0.1", 0))
             data_listener.listen(1)
             port = data_listener.getsockname()[1]
-            connection.sendall(("229 ok (|||%d|)\r\n" % port).encode())
+            if verb == "EPSV":
+                connection.sendall(("229 ok (|||%d|)\r\n" % port).encode())
+            else:
+                reply = "227 ok (127,0,0,1,%d,%d)\r\n" % (port // 256, port % 256)
+                connection.sendall(reply.encode())
+        elif verb == "QUIT":
+            time.sleep(3600)
         elif verb in ("RETR", "LIST"):
             connection.sendall(b"150 here it comes\r\n")
             data, _ = data_listener.accept()
