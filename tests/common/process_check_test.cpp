@@ -1,19 +1,12 @@
 #include "common/process_check.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "tests/support/fake_process.h"
 #include "tests/support/param_name.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace vexa {
 namespace {
@@ -56,40 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"empty entry", "", "Vexa.exe", false}),
     test::CaseName());
 
-// A copy of sleep running under a chosen file name and first command-line word.
-class FakeProcess {
-public:
-    FakeProcess(const fs::path& executable, const std::string& firstWord) {
-        fs::copy_file("/bin/sleep", executable);
-        std::string seconds = "60";
-        char* argv[] = {const_cast<char*>(firstWord.c_str()), seconds.data(), nullptr};
-        if (posix_spawn(&pid_, executable.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            throw std::runtime_error("cannot start " + executable.string());
-        }
-        // posix_spawn returns while the kernel is still finishing the exec: for a moment the
-        // child shows the test program's short name, or an empty command line.
-        const std::string comm = executable.filename().string().substr(0, 15);
-        const std::string commandLine = firstWord + '\0' + seconds + '\0';
-        for (int i = 0; i < 500 && (readProcFile("comm") != comm + "\n" ||
-                                    readProcFile("cmdline") != commandLine);
-             ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~FakeProcess() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    FakeProcess(const FakeProcess&) = delete;
-    FakeProcess& operator=(const FakeProcess&) = delete;
-
-private:
-    std::string readProcFile(const char* name) const {
-        return test::readBytes("/proc/" + std::to_string(pid_) + "/" + name);
-    }
-    pid_t pid_ = 0;
-};
-
 struct RunningCase {
     const char* name;
     const char* fileName;   // what the executable file is called
@@ -105,7 +64,7 @@ TEST_P(LoggerProcess, IsFoundAmongRealProcesses) {
     test::TempFolder folder;
     const fs::path executable = folder / c.fileName;
     {
-        FakeProcess process(executable, c.firstWord ? c.firstWord : executable.string());
+        test::FakeProcess process(executable, c.firstWord ? c.firstWord : executable.string());
         EXPECT_EQ(processExists("Vexa.exe"), c.countsAsLogger);
         EXPECT_EQ(processExists("VEXA.EXE"), c.countsAsLogger);
     }
