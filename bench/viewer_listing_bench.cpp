@@ -65,8 +65,9 @@ int main() {
         return 1;
     }
 
-    std::string command = "curl -s --ftp-pasv -u " + std::string(vexa::test::FtpTestServer::user) +
-                          ":" + vexa::test::FtpTestServer::password;
+    std::string command = "curl -s --ftp-pasv --disable-epsv -u " +
+                          std::string(vexa::test::FtpTestServer::user) + ":" +
+                          vexa::test::FtpTestServer::password;
     for (int i = 0; i < fileCount; ++i) {
         std::string escaped = fileName(i);
         escaped.replace(escaped.find(' '), 1, "%20");
