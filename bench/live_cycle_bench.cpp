@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/median_time.h"
 #include "common/process_check.h"
 #include "live/transfer_cycle.h"
 #include "tests/support/fake_process.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int idleCycles = 500;
 constexpr int rounds = 5;
 
@@ -24,18 +24,6 @@ double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-template <typename Work>
-double medianSeconds(Work work) {
-    std::vector<double> seconds;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        work();
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[rounds / 2];
 }
 
 }  // namespace
@@ -74,7 +62,7 @@ int main() {
     }
     const double idleMilliseconds = (processCpuSeconds() - cpuBefore) * 1000 / idleCycles;
 
-    const double transfers = medianSeconds([&] {
+    const double transfers = vexa::bench::medianSeconds([&] {
         vexa::test::writeBytes(activeNets / "MonNet.txt", "Big.txt");
         vexa::test::writeBytes(activeNets / "LogNet.txt", "Up.txt");
         cycle.run(settings);
@@ -87,7 +75,7 @@ int main() {
     const std::string command = "curl" + login + " -o /dev/null " + url + "Big.txt --next" + login +
                                 " -T " + (activeNets / "Up.txt").string() + " " + url + "Up.txt";
     int status = 0;
-    const double curl = medianSeconds([&] { status = std::system(command.c_str()); });
+    const double curl = vexa::bench::medianSeconds([&] { status = std::system(command.c_str()); });
     if (status != 0) {
         std::fprintf(stderr, "curl failed with status %d\n", status);
         return 1;

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_time.h"
 #include "tests/support/ftp_test_server.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/net_listing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int fileCount = 100;
 constexpr int rounds = 5;
-
-template <typename Work>
-double medianSeconds(Work work) {
-    std::vector<double> seconds;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        work();
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[rounds / 2];
-}
 
 std::string fileName(int i) {
     char name[64];
@@ -56,7 +44,7 @@ int main() {
     vexa::viewer::NetListing listing(client, programFolder.path());
     listing.setFolder("VexaNets/");
     std::size_t rows = 0;
-    const double ours = medianSeconds([&] {
+    const double ours = vexa::bench::medianSeconds([&] {
         rows = 0;
         listing.run([&rows](const vexa::viewer::NetRow&) { ++rows; });
     });
@@ -75,7 +63,8 @@ int main() {
                    escaped;
     }
     int curlStatus = 0;
-    const double curl = medianSeconds([&] { curlStatus = std::system(command.c_str()); });
+    const double curl =
+        vexa::bench::medianSeconds([&] { curlStatus = std::system(command.c_str()); });
     if (curlStatus != 0) {
         std::fprintf(stderr, "curl failed with status %d\n", curlStatus);
         return 1;

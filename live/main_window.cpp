@@ -8,6 +8,7 @@
 
 #include "common/process_check.h"
 #include "common/settings_file.h"
+#include "platform/ui/activation_watch.h"
 
 namespace {
 
@@ -58,27 +59,7 @@ TfmMain::TfmMain(std::string programFolder, vexa::live::Journal& journal,
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10);
     connect(Timer1, &QTimer::timeout, this, &TfmMain::Timer1Timer);
-}
-
-void TfmMain::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        activatedOnce_ = true;
-        FormActivate();
-    }
-}
-
-void TfmMain::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    // Where nothing activates a borderless window (no window manager, no screen), the agent
-    // must start all the same.
-    QTimer::singleShot(200, this, [this] {
-        if (!activatedOnce_) {
-            activatedOnce_ = true;
-            FormActivate();
-        }
-    });
+    new vexa::ui::ActivationWatch(this, [this] { FormActivate(); });
 }
 
 void TfmMain::FormActivate() {

@@ -26,8 +26,6 @@ public:
     void prcTrace(const std::string& text, const std::string& levelWord);
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -41,6 +39,5 @@ private:
     vexa::live::AgentSettings settings_;
     vexa::ftp::FtpClient IdFTP;
     vexa::live::TransferCycle cycle_;
-    bool activatedOnce_ = false;
     bool closeQueried_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/settings_file.h"
+#include "platform/ui/activation_watch.h"
 #include "viewer/viewer_settings.h"
 
 namespace {
@@ -119,29 +120,10 @@ TfmMain::TfmMain(std::string programFolder, QWidget* parent)
     connect(btnRefresh, &QPushButton::clicked, this, &TfmMain::btnRefreshClick);
     connect(btnClose, &QPushButton::clicked, this, &TfmMain::btnCloseClick);
     connect(StringGrid, &QTableWidget::currentCellChanged, this, &TfmMain::StringGridClick);
-}
-
-void TfmMain::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        onActivation();
-    }
-}
-
-void TfmMain::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    // Without a window manager (a kiosk, a virtual display) the window may never become active;
-    // the first listing must run all the same.
-    QTimer::singleShot(1000, this, [this] {
-        if (!activatedOnce_) {
-            onActivation();
-        }
-    });
+    new vexa::ui::ActivationWatch(this, [this] { onActivation(); });
 }
 
 void TfmMain::onActivation() {
-    activatedOnce_ = true;
     if (activationFailed_) {
         activationFailed_ = false;
         return;

@@ -26,8 +26,6 @@ public:
     void StringGridClick();
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -48,5 +46,4 @@ private:
     // Set when an activation failed and its error report is on screen; the activation that comes
     // back from that report must not fail the same way again and again.
     bool activationFailed_ = false;
-    bool activatedOnce_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include "tests/support/ftp_test_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace vexa::ftp {
 namespace {
@@ -153,12 +154,8 @@ TEST(FtpClient, ConnectionClosedByTheServerCountsAsNotConnected) {
     client.setServer(settingsFor(server, true));
     client.connect();
     EXPECT_TRUE(client.connected());
-    // The server hangs up after one idle second, at its own next check.
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (client.connected() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_FALSE(client.connected());
+    // The server hangs up after one idle second.
+    EXPECT_TRUE(test::waitFor([&] { return !client.connected(); }));
     client.connect();
     EXPECT_TRUE(client.connected());
     EXPECT_NO_THROW(client.list());

@@ -13,6 +13,7 @@
 #include "tests/support/ftp_test_server.h"
 #include "tests/support/password_encoding.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace vexa {
 namespace {
@@ -23,15 +24,6 @@ using test::readBytes;
 using test::TempFolder;
 using test::writeBytes;
 using namespace std::chrono_literals;
-
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
 class Agent {
 public:
@@ -109,16 +101,16 @@ TEST(AgentEndToEnd, CarriesRequestsWritesItsJournalAndEndsWithTheLogger) {
     writeBytes(activeNets / "LogNet.txt", "Morning.txt\r\n");
 
     Agent agent(programFolder / "VexaLive", runtimeFolder.path());
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(activeNets / "LogNet.txt"); }));
+    EXPECT_TRUE(test::waitFor([&] { return !fs::exists(activeNets / "LogNet.txt"); }));
     EXPECT_EQ(readBytes(server.root() / "VexaNets" / "Morning.txt"), "Net Date: 2026-12-14\r\n");
 
     writeBytes(activeNets / "MonNet.txt", "Evening.txt\r\n");
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(activeNets / "MonNet.txt"); }));
+    EXPECT_TRUE(test::waitFor([&] { return !fs::exists(activeNets / "MonNet.txt"); }));
     EXPECT_EQ(readBytes(activeNets / "Evening.txt"), "Net Date: 2026-12-13\r\n");
     EXPECT_FALSE(agent.exitStatus().has_value());
 
     logger.end();
-    ASSERT_TRUE(waitFor([&] { return agent.exitStatus().has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return agent.exitStatus().has_value(); }));
     EXPECT_EQ(agent.exitStatus(), 0);
 
     const std::string journal = readBytes(programFolder / ("VexaLive_" + today() + ".mjf"));

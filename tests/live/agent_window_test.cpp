@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -17,15 +16,6 @@ namespace fs = std::filesystem;
 using test::readBytes;
 using test::TempFolder;
 using test::writeBytes;
-
-template <typename Condition>
-bool waitFor(Condition condition) {
-    const QDeadlineTimer deadline(20000);
-    while (!condition() && !deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condition();
-}
 
 class AgentWindow : public testing::Test {
 protected:
@@ -54,10 +44,10 @@ TEST_F(AgentWindow, ActivationPlacesTheWindowAndStartsTheCycles) {
     EXPECT_FALSE(timer->isActive());
 
     window.show();
-    ASSERT_TRUE(waitFor([&] { return timer->isActive(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return timer->isActive(); }));
     EXPECT_EQ(window.pos(), QPoint(50, 40));
     // The first cycle follows at once and sets the next interval from the settings.
-    ASSERT_TRUE(waitFor([&] { return timer->interval() == 10000; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return timer->interval() == 10000; }));
     EXPECT_TRUE(window.isVisible());
 
     window.move(300, 200);
@@ -75,7 +65,7 @@ TEST_F(AgentWindow, LoggerGoneClosesTheWindowAfterSavingItsPlace) {
     writeBytes(programFolder / "Vexa.ini", unreachable);
     TfmMain window(folder(), journal);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !window.isVisible(); }));
     EXPECT_NE(readBytes(programFolder / "Vexa.ini").find("[ccL Position]\r\nTop=0\r\nLeft=0\r\n"),
               std::string::npos);
 }
@@ -86,7 +76,8 @@ TEST_F(AgentWindow, PlaceThatCannotBeSavedKeepsTheWindowOpen) {
     fs::permissions(programFolder / "Vexa.ini", fs::perms(0444));
     TfmMain window(folder(), journal);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return window.findChild<QTimer*>("Timer1")->isActive(); }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return window.findChild<QTimer*>("Timer1")->isActive(); }));
     window.close();
     EXPECT_TRUE(window.isVisible());
     const QList<QMessageBox*> reports = test::visibleMessageBoxes();

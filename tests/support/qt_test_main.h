@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "platform/ui/error_report.h"
 
 namespace vexa::test {
+
+// Runs the event loop until a condition holds or 20 seconds have passed; returns whether it holds.
+template <typename Condition>
+bool processEventsUntil(Condition condition) {
+    const QDeadlineTimer deadline(20000);
+    while (!condition() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
 
 // Runs the GoogleTest cases of a test program inside the application object the programs use.
 inline int runWithApplication(int argc, char** argv, ui::ReportStyle style) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,15 +19,6 @@ namespace fs = std::filesystem;
 using test::FtpTestServer;
 using test::TempFolder;
 using test::writeBytes;
-
-template <typename Condition>
-bool waitFor(Condition condition) {
-    const QDeadlineTimer deadline(20000);
-    while (!condition() && !deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return condition();
-}
 
 QString cell(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
@@ -67,7 +57,7 @@ TEST_F(ViewerWindow, ActivationListsTheNetsAndARowShowsItsCheckins) {
 
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return refresh->isEnabled(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return refresh->isEnabled(); }));
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(cell(grid, 0, 0), "Active Net in Progress");
     EXPECT_EQ(cell(grid, 0, 7), "Logger");
@@ -101,7 +91,7 @@ TEST_F(ViewerWindow, PortThatIsNoNumberIsReportedOnceAndNothingIsListed) {
     TfmMain window(folder());
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(waitFor([] { return !test::visibleMessageBoxes().isEmpty(); }));
+    ASSERT_TRUE(test::processEventsUntil([] { return !test::visibleMessageBoxes().isEmpty(); }));
     const QList<QMessageBox*> boxes = test::visibleMessageBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0]->text().contains("HomePort"));
