@@ -1,0 +1,91 @@
+#include "backup/core/backup_run.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "backup/core/file_mask.h"
+#include "backup/core/table_file_set.h"
+#include "platform/archive/zip_writer.h"
+
+namespace vexa::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TableFile {
+    fs::path path;
+    std::string name;
+    std::uint64_t size = 0;
+};
+
+bool isArchive(const fs::path& file, const fs::path& archive) {
+    std::error_code error;
+    return fs::equivalent(file, archive, error);
+}
+
+std::vector<TableFile> folderFiles(const fs::path& folder, const fs::path& archive) {
+    std::vector<TableFile> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && !isArchive(entry.path(), archive)) {
+            files.push_back(
+                TableFile{entry.path(), entry.path().filename().string(), entry.file_size()});
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const TableFile& a, const TableFile& b) { return a.name < b.name; });
+    return files;
+}
+
+double percentOf(std::uint64_t part, std::uint64_t whole) {
+    // A file that grows while it is stored must not push the gauges past their end.
+    return whole == 0
+               ? 100.0
+               : std::min(100.0, 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+}  // namespace
+
+RunOutcome runBackup(const fs::path& programFolder, const fs::path& archivePath,
+                     RunProgress& progress, unsigned workers) {
+    // Listed before the archive's temporary file exists, so that it can never be stored.
+    std::vector<TableFile> remaining = folderFiles(programFolder, archivePath);
+    archive::ZipWriter writer(archivePath, workers);
+    for (const std::string_view mask : backupMasks) {
+        std::vector<TableFile> files;
+        std::erase_if(remaining, [&](TableFile& file) {
+            if (!matchesMask(file.name, mask)) {
+                return false;
+            }
+            files.push_back(std::move(file));
+            return true;
+        });
+        const std::uint64_t total = std::accumulate(
+            files.begin(), files.end(), std::uint64_t{0},
+            [](std::uint64_t sum, const TableFile& file) { return sum + file.size; });
+        if (!progress.overall(0, Phase::Start)) {
+            return RunOutcome::Cancelled;
+        }
+        std::uint64_t before = 0;
+        for (const TableFile& file : files) {
+            const bool added =
+                progress.file(file.name, 0) &&
+                writer.add(file.path, file.name, [&](std::uint64_t done) {
+                    return progress.file(file.name, percentOf(done, file.size)) &&
+                           progress.overall(percentOf(before + done, total), Phase::Progress);
+                });
+            if (!added) {
+                return RunOutcome::Cancelled;
+            }
+            before += file.size;
+        }
+        if (!progress.overall(100, Phase::End)) {
+            return RunOutcome::Cancelled;
+        }
+    }
+    writer.commit();
+    return RunOutcome::Completed;
+}
+
+}  // namespace vexa::backup

@@ -1,0 +1,100 @@
+#include "backup/core/restore_run.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "backup/core/file_mask.h"
+#include "platform/archive/archive_error.h"
+#include "platform/archive/zip_reader.h"
+
+namespace vexa::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto fold = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return fold(x) == fold(y);
+           });
+}
+
+// The file the entry replaces: the logger's platform ignores case in file names, so
+// "CONTACTS.DB" from an archive belongs over an existing "Contacts.DB".
+fs::path restoreTarget(const fs::path& programFolder, const std::string& bareName) {
+    if (fs::exists(programFolder / bareName)) {
+        return programFolder / bareName;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(programFolder)) {
+        if (sameIgnoringCase(entry.path().filename().string(), bareName)) {
+            return entry.path();
+        }
+    }
+    return programFolder / bareName;
+}
+
+double percentOf(std::uint64_t part, std::uint64_t whole) {
+    return whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+}  // namespace
+
+std::string bareEntryName(std::string_view entryName) {
+    const std::size_t delimiter = entryName.find_last_of("/\\:");
+    const std::string_view bare =
+        delimiter == std::string_view::npos ? entryName : entryName.substr(delimiter + 1);
+    if (bare == "." || bare == "..") {
+        return {};
+    }
+    return std::string(bare);
+}
+
+RunOutcome runRestore(const fs::path& archivePath, const fs::path& programFolder,
+                      const std::vector<std::string>& masks, RunProgress& progress) {
+    archive::ZipReader reader(archivePath);
+    RunOutcome outcome = RunOutcome::Completed;
+    for (const std::string& mask : masks) {
+        std::vector<std::pair<const archive::ZipEntry*, std::string>> entries;
+        std::uint64_t total = 0;
+        for (const archive::ZipEntry& entry : reader.entries()) {
+            std::string bare = bareEntryName(entry.name);
+            if (!bare.empty() && matchesMask(bare, mask)) {
+                total += entry.size;
+                entries.emplace_back(&entry, std::move(bare));
+            }
+        }
+        bool goOn = progress.overall(0, Phase::Start);
+        std::uint64_t before = 0;
+        for (auto it = entries.begin(); goOn && it != entries.end(); ++it) {
+            const auto& [entry, bare] = *it;
+            goOn =
+                progress.file(bare, 0) &&
+                reader.extract(*entry, restoreTarget(programFolder, bare), [&](std::uint64_t done) {
+                    return progress.file(bare, percentOf(done, entry->size)) &&
+                           progress.overall(percentOf(before + done, total), Phase::Progress);
+                });
+            before += entry->size;
+        }
+        if (!goOn || !progress.overall(100, Phase::End)) {
+            outcome = RunOutcome::Cancelled;
+            break;
+        }
+    }
+    resetVersionFile(programFolder);
+    return outcome;
+}
+
+void resetVersionFile(const fs::path& programFolder) {
+    const fs::path path = programFolder / "version.txt";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << " \r\n";
+    file.close();
+    if (!file) {
+        archive::throwSystemError("Cannot write", path, errno);
+    }
+}
+
+}  // namespace vexa::backup
