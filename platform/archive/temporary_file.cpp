@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <random>
+#include <string>
 #include <system_error>
 
 #include "platform/archive/archive_error.h"
@@ -15,9 +16,12 @@ TemporaryFile::TemporaryFile(std::filesystem::path target) : target_(std::move(t
     std::random_device random;
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0; ++attempt) {
+        std::string name = ".";
+        name += target_.filename().string();
+        name += ".tmp";
+        name += std::to_string(random() % 1000000);
         path_ = target_;
-        path_.replace_filename("." + target_.filename().string() + ".tmp" +
-                               std::to_string(random() % 1000000));
+        path_.replace_filename(name);
         descriptor = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && (errno != EEXIST || attempt == 100)) {
             throwSystemError("Cannot create", target_, errno);
