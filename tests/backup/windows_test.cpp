@@ -176,6 +176,7 @@ TEST_F(BackupWindows, OnlyAnActivationFromTheProgramsOwnWindowsRenewsTheName) {
 
 TEST_F(BackupWindows, BackupWritesTheArchiveAndRecordsTheDay) {
     start();
+    fileName()->setText("Backup_typed");
     bool disabledDuringRun = false;
     bool progressShown = false;
     QTimer::singleShot(0, [&] {
@@ -191,7 +192,7 @@ TEST_F(BackupWindows, BackupWritesTheArchiveAndRecordsTheDay) {
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(main_.isVisible());
     EXPECT_EQ(answerer_.messages, QStringList{"All files were added and extracted successfully."});
-    const fs::path archive = backups_ / (todaysName().toStdString() + ".zip");
+    const fs::path archive = backups_ / "Backup_typed.zip";
     const auto tested = test::runCommand("unzip -t " + test::quoted(archive));
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
     EXPECT_EQ(child<QLineEdit>(main_, "lnBackupCount")->text(), "0");
@@ -201,6 +202,9 @@ TEST_F(BackupWindows, BackupWritesTheArchiveAndRecordsTheDay) {
     EXPECT_FALSE(progressWindow().isVisible());
     EXPECT_TRUE(child<QPushButton>(main_, "bnStart")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(main_, "BitBtn2")->isEnabled());
+    // Coming back from the program's own message box is no activation that renews the name.
+    QTest::qWait(50);
+    EXPECT_EQ(fileName()->text(), "Backup_typed");
 }
 
 TEST_F(BackupWindows, CancelledBackupSaysSoAndTheNextOneRunsInFull) {
