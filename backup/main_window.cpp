@@ -18,6 +18,7 @@
 #include "backup/core/archive_name.h"
 #include "backup/core/backup_run.h"
 #include "backup/core/backup_settings.h"
+#include "backup/core/closing_message.h"
 #include "backup/core/restore_run.h"
 #include "backup/progress_window.h"
 #include "backup/restore_window.h"
@@ -188,20 +189,19 @@ void TfmMain::setRunning(bool running) {
 }
 
 void TfmMain::bnStartClick() {
-    vexa::backup::RunOutcome outcome;
+    vexa::backup::RunResult result;
     {
         RunningState running(*this);
-        outcome =
+        result =
             vexa::backup::runBackup(programFolder_,
                                     vexa::backup::archivePath(lvBackupPath->text().toStdString(),
                                                               edFileName->text().toStdString()),
                                     *frmProgress, vexa::archive::defaultCompressionWorkers());
     }
-    if (outcome == vexa::backup::RunOutcome::Cancelled) {
-        showMessage(this, "The backup was cancelled. No archive was written.");
+    showMessage(this, QString::fromStdString(vexa::backup::backupClosingMessage(result)));
+    if (result.outcome == vexa::backup::RunOutcome::Cancelled) {
         return;
     }
-    showMessage(this, "All files were added and extracted successfully.");
     lnBackupCount->setText("0");
     vexa::IniFile settings = settingsFile();
     vexa::backup::recordLastBackup(
@@ -224,14 +224,11 @@ void TfmMain::restore(const QString& archivePath, const QStringList& masks) {
     for (const QString& mask : masks) {
         maskList.push_back(mask.toStdString());
     }
-    vexa::backup::RunOutcome outcome;
+    vexa::backup::RunResult result;
     {
         RunningState running(*this);
-        outcome = vexa::backup::runRestore(archivePath.toStdString(), programFolder_, maskList,
-                                           *frmProgress);
+        result = vexa::backup::runRestore(archivePath.toStdString(), programFolder_, maskList,
+                                          *frmProgress);
     }
-    showMessage(fmRestore, outcome == vexa::backup::RunOutcome::Cancelled
-                               ? "The restore was cancelled. The files restored before the "
-                                 "cancel stay restored."
-                               : "Selected files were restored successfully.");
+    showMessage(fmRestore, QString::fromStdString(vexa::backup::restoreClosingMessage(result)));
 }

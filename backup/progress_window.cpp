@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,21 @@ bool TfrmProgress::file(const std::string& fileName, double percent) {
     lbFile->setText(QString::fromStdString(fileName));
     QApplication::processEvents();
     return !cancelled_;
+}
+
+vexa::backup::FailureAnswer TfrmProgress::fileFailed(const std::string& message) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QString::fromStdString(message),
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, this);
+    box.setDefaultButton(QMessageBox::Retry);
+    switch (box.exec()) {
+        case QMessageBox::Retry:
+            return vexa::backup::FailureAnswer::Retry;
+        case QMessageBox::Ignore:
+            return vexa::backup::FailureAnswer::Ignore;
+        default:
+            return vexa::backup::FailureAnswer::Abort;
+    }
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,7 @@ public:
 
     bool overall(double percent, vexa::backup::Phase phase) override;
     bool file(const std::string& fileName, double percent) override;
+    vexa::backup::FailureAnswer fileFailed(const std::string& message) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,6 +28,9 @@ class GapMeter : public vexa::backup::RunProgress {
 public:
     bool overall(double, vexa::backup::Phase) override { return tick(); }
     bool file(const std::string&, double) override { return tick(); }
+    vexa::backup::FailureAnswer fileFailed(const std::string&) override {
+        return vexa::backup::FailureAnswer::Abort;
+    }
     double longestGapSeconds() const { return longest_.count(); }
 
 private:

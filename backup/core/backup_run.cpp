@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "backup/core/file_mask.h"
+#include "backup/core/file_step.h"
 #include "backup/core/table_file_set.h"
+#include "platform/archive/archive_error.h"
 #include "platform/archive/zip_writer.h"
 
 namespace vexa::backup {
@@ -47,11 +49,12 @@ double percentOf(std::uint64_t part, std::uint64_t whole) {
 
 }  // namespace
 
-RunOutcome runBackup(const fs::path& programFolder, const fs::path& archivePath,
-                     RunProgress& progress, unsigned workers) {
+RunResult runBackup(const fs::path& programFolder, const fs::path& archivePath,
+                    RunProgress& progress, unsigned workers) {
     // Listed before the archive's temporary file exists, so that it can never be stored.
     std::vector<TableFile> remaining = folderFiles(programFolder, archivePath);
     archive::ZipWriter writer(archivePath, workers);
+    RunResult result;
     for (const std::string_view mask : backupMasks) {
         std::vector<TableFile> files;
         std::erase_if(remaining, [&](TableFile& file) {
@@ -65,27 +68,47 @@ RunOutcome runBackup(const fs::path& programFolder, const fs::path& archivePath,
             files.begin(), files.end(), std::uint64_t{0},
             [](std::uint64_t sum, const TableFile& file) { return sum + file.size; });
         if (!progress.overall(0, Phase::Start)) {
-            return RunOutcome::Cancelled;
+            result.outcome = RunOutcome::Cancelled;
+            return result;
         }
+        const archive::ZipWriter::Mark maskStart = writer.mark();
+        std::vector<std::string> leftOut;
         std::uint64_t before = 0;
-        for (const TableFile& file : files) {
-            const bool added =
-                progress.file(file.name, 0) &&
-                writer.add(file.path, file.name, [&](std::uint64_t done) {
-                    return progress.file(file.name, percentOf(done, file.size)) &&
-                           progress.overall(percentOf(before + done, total), Phase::Progress);
-                });
-            if (!added) {
-                return RunOutcome::Cancelled;
+        FileStep step = FileStep::Done;
+        for (auto file = files.begin(); file != files.end() && step != FileStep::AbortMask;
+             ++file) {
+            step = attemptWithAnswers<archive::SourceUnreadable>(progress, [&] {
+                return progress.file(file->name, 0) &&
+                       writer.add(file->path, file->name, [&](std::uint64_t done) {
+                           return progress.file(file->name, percentOf(done, file->size)) &&
+                                  progress.overall(percentOf(before + done, total),
+                                                   Phase::Progress);
+                       });
+            });
+            if (step == FileStep::Cancelled) {
+                result.outcome = RunOutcome::Cancelled;
+                return result;
             }
-            before += file.size;
+            if (step == FileStep::LeftOut) {
+                leftOut.push_back(file->name);
+            }
+            before += file->size;
         }
-        if (!progress.overall(100, Phase::End)) {
-            return RunOutcome::Cancelled;
+        if (step == FileStep::AbortMask) {
+            // An abandoned add stores nothing of its mask.
+            writer.rollback(maskStart);
+            leftOut.clear();
+            for (const TableFile& file : files) {
+                leftOut.push_back(file.name);
+            }
+        } else if (!progress.overall(100, Phase::End)) {
+            result.outcome = RunOutcome::Cancelled;
+            return result;
         }
+        result.leftOut.insert(result.leftOut.end(), leftOut.begin(), leftOut.end());
     }
     writer.commit();
-    return RunOutcome::Completed;
+    return result;
 }
 
 }  // namespace vexa::backup

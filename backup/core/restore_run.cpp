@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "backup/core/file_mask.h"
+#include "backup/core/file_step.h"
 #include "platform/archive/archive_error.h"
 #include "platform/archive/zip_reader.h"
 
@@ -52,10 +53,10 @@ std::string bareEntryName(std::string_view entryName) {
     return std::string(bare);
 }
 
-RunOutcome runRestore(const fs::path& archivePath, const fs::path& programFolder,
-                      const std::vector<std::string>& masks, RunProgress& progress) {
+RunResult runRestore(const fs::path& archivePath, const fs::path& programFolder,
+                     const std::vector<std::string>& masks, RunProgress& progress) {
     archive::ZipReader reader(archivePath);
-    RunOutcome outcome = RunOutcome::Completed;
+    RunResult result;
     for (const std::string& mask : masks) {
         std::vector<std::pair<const archive::ZipEntry*, std::string>> entries;
         std::uint64_t total = 0;
@@ -66,25 +67,38 @@ RunOutcome runRestore(const fs::path& archivePath, const fs::path& programFolder
                 entries.emplace_back(&entry, std::move(bare));
             }
         }
-        bool goOn = progress.overall(0, Phase::Start);
+        FileStep step = progress.overall(0, Phase::Start) ? FileStep::Done : FileStep::Cancelled;
         std::uint64_t before = 0;
-        for (auto it = entries.begin(); goOn && it != entries.end(); ++it) {
+        auto it = entries.begin();
+        for (; it != entries.end() && step != FileStep::Cancelled && step != FileStep::AbortMask;
+             ++it) {
             const auto& [entry, bare] = *it;
-            goOn =
-                progress.file(bare, 0) &&
-                reader.extract(*entry, restoreTarget(programFolder, bare), [&](std::uint64_t done) {
-                    return progress.file(bare, percentOf(done, entry->size)) &&
-                           progress.overall(percentOf(before + done, total), Phase::Progress);
-                });
+            step = attemptWithAnswers<archive::ArchiveError>(progress, [&] {
+                return progress.file(bare, 0) &&
+                       reader.extract(
+                           *entry, restoreTarget(programFolder, bare), [&](std::uint64_t done) {
+                               return progress.file(bare, percentOf(done, entry->size)) &&
+                                      progress.overall(percentOf(before + done, total),
+                                                       Phase::Progress);
+                           });
+            });
+            if (step == FileStep::LeftOut || step == FileStep::AbortMask) {
+                result.leftOut.push_back(bare);
+            }
             before += entry->size;
         }
-        if (!goOn || !progress.overall(100, Phase::End)) {
-            outcome = RunOutcome::Cancelled;
+        if (step == FileStep::AbortMask) {
+            // The files of the mask restored before the failure stay; the rest are left out.
+            for (; it != entries.end(); ++it) {
+                result.leftOut.push_back(it->second);
+            }
+        } else if (step == FileStep::Cancelled || !progress.overall(100, Phase::End)) {
+            result.outcome = RunOutcome::Cancelled;
             break;
         }
     }
     resetVersionFile(programFolder);
-    return outcome;
+    return result;
 }
 
 void resetVersionFile(const fs::path& programFolder) {

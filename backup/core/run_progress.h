@@ -1,10 +1,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vexa::backup {
 
 enum class Phase { Start, Progress, End };
+
+// What to do about a file that could not be stored or restored.
+enum class FailureAnswer {
+    Abort,   // give up the current mask: a backup stores none of its files, a restore stops it
+    Retry,   // try the same file again
+    Ignore,  // leave the file out and go on
+};
 
 // What a backup or restore tells the user while it works. Each mask is one operation with its
 // own start and end; every report may ask to cancel by returning false.
@@ -16,8 +24,16 @@ public:
     virtual bool overall(double percent, Phase phase) = 0;
     // The file being stored or restored and the share of it that is done, 0 to 100.
     virtual bool file(const std::string& fileName, double percent) = 0;
+    // A file failed, as the message says (it names the file); nothing of it was written.
+    virtual FailureAnswer fileFailed(const std::string& message) = 0;
 };
 
 enum class RunOutcome { Completed, Cancelled };
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::Completed;
+    // The files that failed and were left out by the user's answer, in the order they came.
+    std::vector<std::string> leftOut;
+};
 
 }  // namespace vexa::backup

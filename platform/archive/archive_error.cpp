@@ -8,4 +8,8 @@ void throwSystemError(const std::string& what, const std::filesystem::path& path
     throw ArchiveError(what + " " + path.string() + ": " + std::strerror(errorNumber));
 }
 
+void throwUnreadable(const std::filesystem::path& path, int errorNumber) {
+    throw SourceUnreadable("Cannot read " + path.string() + ": " + std::strerror(errorNumber));
+}
+
 }  // namespace vexa::archive

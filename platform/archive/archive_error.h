@@ -12,8 +12,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file to be stored that cannot be read. The archive being written is as it was before that
+// file, so the caller may try the file again, leave it out or go on with other files.
+class SourceUnreadable : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
+
 // "<what> <path>: <reason of errno>", thrown as an ArchiveError.
 [[noreturn]] void throwSystemError(const std::string& what, const std::filesystem::path& path,
                                    int errorNumber);
+
+// "Cannot read <path>: <reason of errno>", thrown as a SourceUnreadable.
+[[noreturn]] void throwUnreadable(const std::filesystem::path& path, int errorNumber);
 
 }  // namespace vexa::archive

@@ -62,7 +62,7 @@ Bytes readChunk(std::FILE* source, const std::filesystem::path& sourcePath) {
     Bytes chunk(chunkSize);
     const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), source);
     if (got < chunk.size() && std::ferror(source)) {
-        throwSystemError("Cannot read", sourcePath, errno);
+        throwUnreadable(sourcePath, errno);
     }
     chunk.resize(got);
     return chunk;

@@ -20,7 +20,8 @@ struct DeflatedFile {
 // chunks that `workers` threads compress at once; each chunk starts from the 32 KiB before it, so
 // the result is within a fraction of a percent of a single-threaded stream. `progress` runs on
 // the calling thread, at least every tenth of a second; when it returns false the work stops and
-// the result is empty. The paths only name the files in error messages.
+// the result is empty. The paths only name the files in error messages. Throws SourceUnreadable
+// when the source cannot be read and ArchiveError when `out` cannot be written.
 std::optional<DeflatedFile> deflateFile(std::FILE* source, const std::filesystem::path& sourcePath,
                                         std::FILE* out, const std::filesystem::path& outPath,
                                         unsigned workers, const ByteProgress& progress);

@@ -1,6 +1,7 @@
 #include "platform/archive/zip_writer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,9 +61,10 @@ bool ZipWriter::add(const std::filesystem::path& source, std::string_view entryN
     std::unique_ptr<std::FILE, FileCloser> input(std::fopen(source.c_str(), "rb"));
     struct stat status {};
     if (!input || ::fstat(::fileno(input.get()), &status) != 0) {
-        throwSystemError("Cannot read", source, errno);
+        throwUnreadable(source, errno);
     }
-    const auto offset = static_cast<std::uint64_t>(std::ftell(file_.stream()));
+    const Mark before = mark();
+    const std::uint64_t offset = before.offset;
     if (records_.size() >= zipEntryLimit ||
         static_cast<std::uint64_t>(status.st_size) >= zipFieldLimit || offset >= zipFieldLimit) {
         throw ArchiveError("Cannot add " + source.string() + " to " + archive.string() +
@@ -89,8 +91,13 @@ bool ZipWriter::add(const std::filesystem::path& source, std::string_view entryN
         throwSystemError("Cannot write", archive, errno);
     }
 
-    const std::optional<DeflatedFile> data =
-        deflateFile(input.get(), source, file_.stream(), archive, workers_, progress);
+    std::optional<DeflatedFile> data;
+    try {
+        data = deflateFile(input.get(), source, file_.stream(), archive, workers_, progress);
+    } catch (const SourceUnreadable&) {
+        rollback(before);
+        throw;
+    }
     if (!data) {
         abandoned_ = true;
         return false;
@@ -131,12 +138,33 @@ bool ZipWriter::add(const std::filesystem::path& source, std::string_view entryN
     return true;
 }
 
+std::uint64_t ZipWriter::position() const {
+    const long position = std::ftell(file_.stream());
+    if (position < 0) {
+        throwSystemError("Cannot write", file_.target(), errno);
+    }
+    return static_cast<std::uint64_t>(position);
+}
+
+ZipWriter::Mark ZipWriter::mark() const {
+    return Mark{position(), records_.size()};
+}
+
+void ZipWriter::rollback(const Mark& mark) {
+    if (std::fflush(file_.stream()) != 0 ||
+        ::ftruncate(::fileno(file_.stream()), static_cast<off_t>(mark.offset)) != 0 ||
+        std::fseek(file_.stream(), static_cast<long>(mark.offset), SEEK_SET) != 0) {
+        throwSystemError("Cannot write", file_.target(), errno);
+    }
+    records_.resize(mark.entries);
+}
+
 void ZipWriter::commit() {
     const std::filesystem::path& archive = file_.target();
     if (abandoned_) {
         throw ArchiveError("Cannot complete " + archive.string() + ": the archive was abandoned");
     }
-    const auto directoryStart = static_cast<std::uint64_t>(std::ftell(file_.stream()));
+    const std::uint64_t directoryStart = position();
     std::string directory;
     for (const CentralRecord& record : records_) {
         directory += record.header;

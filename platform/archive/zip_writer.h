@@ -21,9 +21,19 @@ public:
     ZipWriter(std::filesystem::path archivePath, unsigned workers);
 
     // Stores the file under `entryName` (UTF-8). Returns false when the progress asked to stop;
-    // the archive is then abandoned and cannot be committed.
+    // the archive is then abandoned and cannot be committed. Throws SourceUnreadable, with the
+    // archive as it was before, when the file cannot be read.
     bool add(const std::filesystem::path& source, std::string_view entryName,
              const ByteProgress& progress);
+
+    // A point to come back to, taken between adds.
+    struct Mark {
+        std::uint64_t offset = 0;
+        std::size_t entries = 0;
+    };
+    Mark mark() const;
+    // Drops every entry added after the mark.
+    void rollback(const Mark& mark);
 
     // Completes the archive and renames it onto the archive path.
     void commit();
@@ -31,6 +41,7 @@ public:
     const std::filesystem::path& temporaryPath() const { return file_.path(); }
 
 private:
+    std::uint64_t position() const;
     struct CentralRecord {
         std::string header;  // the central directory header without the name
         std::string name;

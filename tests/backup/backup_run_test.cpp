@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(BackupRun, StoresEveryTableFileUnderItsBareNameInMaskOrder) {
-    ASSERT_EQ(runBackup(logger_.path(), archive_, progress_, 2), RunOutcome::Completed);
+    ASSERT_EQ(runBackup(logger_.path(), archive_, progress_, 2).outcome, RunOutcome::Completed);
 
     const auto tested = runCommand("unzip -t " + quoted(archive_));
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
@@ -84,7 +84,7 @@ TEST_F(BackupRun, ArchiveInTheProgramFolderIsNeverStored) {
     // A name that the "rb*.*" mask takes, with an archive of that name from an earlier run.
     const fs::path archive = logger_.path() / "rbackup.zip";
     test::writeBytes(archive, "earlier archive");
-    ASSERT_EQ(runBackup(logger_.path(), archive, progress_, 2), RunOutcome::Completed);
+    ASSERT_EQ(runBackup(logger_.path(), archive, progress_, 2).outcome, RunOutcome::Completed);
     const std::vector<std::string> names = archiveNames(archive);
     EXPECT_EQ(std::count(names.begin(), names.end(), "rbackup.zip"), 0);
     EXPECT_EQ(names.size(), test::LoggerFolder::tableNames().size());
@@ -93,7 +93,7 @@ TEST_F(BackupRun, ArchiveInTheProgramFolderIsNeverStored) {
 TEST_F(BackupRun, SecondRunReplacesTheArchive) {
     runBackup(logger_.path(), archive_, progress_, 2);
     fs::remove(logger_.path() / "Members.db");
-    ASSERT_EQ(runBackup(logger_.path(), archive_, progress_, 2), RunOutcome::Completed);
+    ASSERT_EQ(runBackup(logger_.path(), archive_, progress_, 2).outcome, RunOutcome::Completed);
     EXPECT_EQ(archiveNames(archive_).size(), test::LoggerFolder::tableNames().size() - 1);
     EXPECT_EQ(folderNames(backups_.path()), (std::vector<std::string>{"Backup_2009_3_5.zip"}));
 }
@@ -102,7 +102,8 @@ TEST(BackupRunEmpty, FolderWithoutTablesGivesAnArchiveWithoutEntries) {
     test::TempFolder logger;
     test::writeBytes(logger / "Vexa.ini", "[BackupSettings]\r\n");
     test::RecordingProgress progress;
-    ASSERT_EQ(runBackup(logger.path(), logger / "Backup.zip", progress, 2), RunOutcome::Completed);
+    ASSERT_EQ(runBackup(logger.path(), logger / "Backup.zip", progress, 2).outcome,
+              RunOutcome::Completed);
     EXPECT_EQ(test::readBytes(logger / "Backup.zip").size(), 22u) << "only the end record";
     EXPECT_EQ(progress.phases().size(), 24u);
 }
@@ -118,6 +119,67 @@ TEST_F(BackupRun, MissingBackupFolderFailsNamingTheArchive) {
     EXPECT_TRUE(folderNames(backups_.path()).empty());
 }
 
+struct FailureCase {
+    const char* name;
+    FailureAnswer answer;
+    std::vector<std::string> leftOut;
+};
+
+class BackupFailure : public BackupRun, public testing::WithParamInterface<FailureCase> {};
+
+// A table file that goes away between the listing and its turn cannot be read.
+TEST_P(BackupFailure, AnswerDecidesWhatIsStored) {
+    const FailureCase& c = GetParam();
+    const fs::path contacts = logger_.path() / "Contacts.DB";
+    progress_.cancelWhen = [&](const Report&, std::size_t index) {
+        if (index == 0) {
+            fs::remove(contacts);
+        }
+        return false;
+    };
+    progress_.answerFailure = [&](const std::string&) {
+        if (c.answer == FailureAnswer::Retry) {
+            test::writeBytes(contacts, logger_.tables().at("Contacts.DB"));
+        }
+        return c.answer;
+    };
+    const RunResult result = runBackup(logger_.path(), archive_, progress_, 2);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.leftOut, c.leftOut);
+    EXPECT_EQ(progress_.failures, std::vector<std::string>{"Cannot read " + contacts.string() +
+                                                           ": No such file or directory"});
+    EXPECT_EQ(runCommand("unzip -t " + quoted(archive_)).exitCode, 0);
+    std::vector<std::string> expected(test::LoggerFolder::tableNames().begin(),
+                                      test::LoggerFolder::tableNames().end());
+    std::erase_if(expected, [&](const std::string& name) {
+        return std::find(c.leftOut.begin(), c.leftOut.end(), name) != c.leftOut.end();
+    });
+    EXPECT_EQ(archiveNames(archive_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupFailure,
+    testing::Values(FailureCase{"ignore", FailureAnswer::Ignore, {"Contacts.DB"}},
+                    FailureCase{"abort the mask",
+                                FailureAnswer::Abort,
+                                {"CONTACTS.PX", "Contacts.DB", "contacts.MB"}},
+                    FailureCase{"retry", FailureAnswer::Retry, {}}),
+    test::CaseName());
+
+TEST_F(BackupRun, FileThatFailsWhileBeingReadLeavesNoTraceInTheArchive) {
+    // The kernel refuses reads at the start of a process's memory file.
+    fs::create_symlink("/proc/self/mem", logger_.path() / "rbmem.DB");
+    progress_.answerFailure = [](const std::string&) { return FailureAnswer::Ignore; };
+    const RunResult result = runBackup(logger_.path(), archive_, progress_, 2);
+    EXPECT_EQ(result.leftOut, std::vector<std::string>{"rbmem.DB"});
+    ASSERT_EQ(progress_.failures.size(), 1u);
+    EXPECT_TRUE(
+        progress_.failures[0].starts_with("Cannot read " + (logger_.path() / "rbmem.DB").string()));
+    const auto tested = runCommand("unzip -t " + quoted(archive_));
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_EQ(archiveNames(archive_).size(), test::LoggerFolder::tableNames().size());
+}
+
 struct CancelCase {
     const char* name;
     std::function<bool(const Report&, std::size_t)> when;
@@ -128,7 +190,7 @@ class BackupCancel : public BackupRun, public testing::WithParamInterface<Cancel
 TEST_P(BackupCancel, LeavesNoArchiveAndTheEarlierOneIntact) {
     test::writeBytes(archive_, "earlier archive");
     progress_.cancelWhen = GetParam().when;
-    EXPECT_EQ(runBackup(logger_.path(), archive_, progress_, 2), RunOutcome::Cancelled);
+    EXPECT_EQ(runBackup(logger_.path(), archive_, progress_, 2).outcome, RunOutcome::Cancelled);
     EXPECT_EQ(test::readBytes(archive_), "earlier archive");
     EXPECT_EQ(folderNames(backups_.path()), (std::vector<std::string>{"Backup_2009_3_5.zip"}));
     EXPECT_NE(progress_.phases().back(), Phase::End) << "the cancelled operation did not end";

@@ -9,8 +9,8 @@
 namespace vexa::test {
 
 // Answers the message boxes and file dialogs that the windows open and wait for, keeping what
-// they showed: every message box is confirmed with OK, every file dialog is given `fileToChoose`
-// or cancelled when it is empty.
+// they showed: a message box gets `failureAnswer` where it offers that button and OK otherwise,
+// every file dialog is given `fileToChoose` or cancelled when it is empty.
 class ModalAnswerer {
 public:
     ModalAnswerer() {
@@ -19,6 +19,7 @@ public:
     }
 
     QStringList messages;
+    QMessageBox::StandardButton failureAnswer = QMessageBox::Ignore;
     QString fileToChoose;
     QString dialogFolder;
     QStringList dialogSelection;
@@ -31,7 +32,11 @@ private:
             }
             if (auto* box = qobject_cast<QMessageBox*>(window)) {
                 messages.append(box->text());
-                box->done(QMessageBox::Ok);
+                if (QAbstractButton* button = box->button(failureAnswer)) {
+                    button->click();
+                } else {
+                    box->done(QMessageBox::Ok);
+                }
             } else if (auto* dialog = qobject_cast<QFileDialog*>(window)) {
                 dialogFolder = dialog->directory().absolutePath();
                 dialogSelection = dialog->selectedFiles();

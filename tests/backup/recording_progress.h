@@ -30,6 +30,16 @@ public:
         return record(Report{true, backup::Phase::Progress, fileName, percent});
     }
 
+    // How the test answers a failed file; every message is kept in `failures`.
+    std::function<backup::FailureAnswer(const std::string&)> answerFailure =
+        [](const std::string&) { return backup::FailureAnswer::Abort; };
+    std::vector<std::string> failures;
+
+    backup::FailureAnswer fileFailed(const std::string& message) override {
+        failures.push_back(message);
+        return answerFailure(message);
+    }
+
     const std::vector<Report>& reports() const { return reports_; }
 
     std::vector<backup::Phase> phases() const {

@@ -41,7 +41,7 @@ class RestoreRun : public testing::Test {
 protected:
     void SetUp() override {
         test::RecordingProgress progress;
-        ASSERT_EQ(runBackup(logger_.path(), archive_, progress, 2), RunOutcome::Completed);
+        ASSERT_EQ(runBackup(logger_.path(), archive_, progress, 2).outcome, RunOutcome::Completed);
         for (const auto& [name, bytes] : logger_.tables()) {
             fs::remove(logger_.path() / name);
             test::writeBytes(logger_.path() / name, "changed after the backup");
@@ -67,7 +67,8 @@ class RestoreSelection : public RestoreRun, public testing::WithParamInterface<R
 
 TEST_P(RestoreSelection, BringsBackExactlyTheTickedTables) {
     const RestoreCase& c = GetParam();
-    ASSERT_EQ(runRestore(archive_, logger_.path(), c.masks, progress_), RunOutcome::Completed);
+    ASSERT_EQ(runRestore(archive_, logger_.path(), c.masks, progress_).outcome,
+              RunOutcome::Completed);
     for (const auto& [name, bytes] : logger_.tables()) {
         const bool restored =
             std::find(c.restored.begin(), c.restored.end(), name) != c.restored.end();
@@ -121,7 +122,7 @@ TEST_F(RestoreRun, MissingArchiveChangesNothing) {
 
 TEST_F(RestoreRun, MissingVersionFileIsCreatedAsAfterEveryRestore) {
     fs::remove(logger_.path() / "version.txt");
-    ASSERT_EQ(runRestore(archive_, logger_.path(), {"members.*"}, progress_),
+    ASSERT_EQ(runRestore(archive_, logger_.path(), {"members.*"}, progress_).outcome,
               RunOutcome::Completed);
     EXPECT_EQ(test::readBytes(logger_.path() / "version.txt"), " \r\n");
     EXPECT_TRUE(test::readBytes(logger_.path() / "Members.db") ==
@@ -132,7 +133,7 @@ TEST_F(RestoreRun, CancelKeepsWhatWasRestoredAndResetsTheVersionFile) {
     progress_.cancelWhen = [](const Report& r, std::size_t) {
         return r.isFile && r.fileName == "Contacts.DB";
     };
-    EXPECT_EQ(runRestore(archive_, logger_.path(), allRestoreMasks(), progress_),
+    EXPECT_EQ(runRestore(archive_, logger_.path(), allRestoreMasks(), progress_).outcome,
               RunOutcome::Cancelled);
     EXPECT_TRUE(test::readBytes(logger_.path() / "CONTACTS.PX") ==
                 logger_.tables().at("CONTACTS.PX"));
@@ -142,20 +143,75 @@ TEST_F(RestoreRun, CancelKeepsWhatWasRestoredAndResetsTheVersionFile) {
     EXPECT_EQ(progress_.phases(), std::vector<Phase>{Phase::Start});
 }
 
-TEST_F(RestoreRun, DamagedArchiveFailsBeforeTouchingTheTable) {
+TEST_F(RestoreRun, DamagedEntryIsPutToTheUserAndLeavesItsTableAsItWas) {
     std::string bytes = test::readBytes(archive_);
     const std::size_t contacts = bytes.find("Contacts.DB") + 11;
     bytes[contacts + 1000] = static_cast<char>(bytes[contacts + 1000] ^ 0x55);
     test::writeBytes(archive_, bytes);
-    EXPECT_THROW(runRestore(archive_, logger_.path(), {"contacts.*"}, progress_),
-                 archive::ArchiveError);
+    progress_.answerFailure = [](const std::string&) { return FailureAnswer::Ignore; };
+    const RunResult result = runRestore(archive_, logger_.path(), {"contacts.*"}, progress_);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.leftOut, std::vector<std::string>{"Contacts.DB"});
+    ASSERT_EQ(progress_.failures.size(), 1u);
+    EXPECT_TRUE(progress_.failures[0].starts_with("Cannot extract Contacts.DB from the archive " +
+                                                  archive_.string()))
+        << progress_.failures[0];
     EXPECT_EQ(test::readBytes(logger_.path() / "Contacts.DB"), "changed after the backup");
+    EXPECT_TRUE(test::readBytes(logger_.path() / "contacts.MB") ==
+                logger_.tables().at("contacts.MB"));
     const std::vector<std::string> names = folderNames(logger_.path());
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const std::string& name) { return name.starts_with("."); }),
               0)
         << "a temporary file was left behind";
 }
+
+struct FailureCase {
+    const char* name;
+    FailureAnswer answer;
+    std::vector<std::string> leftOut;
+    std::vector<std::string> restored;
+};
+
+class RestoreFailure : public RestoreRun, public testing::WithParamInterface<FailureCase> {};
+
+// A folder in the place of a table file cannot be replaced by it.
+TEST_P(RestoreFailure, AnswerDecidesWhatIsRestored) {
+    const FailureCase& c = GetParam();
+    fs::remove(logger_.path() / "Contacts.DB");
+    fs::create_directories(logger_.path() / "Contacts.DB");
+    progress_.answerFailure = [&](const std::string&) {
+        if (c.answer == FailureAnswer::Retry) {
+            fs::remove(logger_.path() / "Contacts.DB");
+        }
+        return c.answer;
+    };
+    const RunResult result =
+        runRestore(archive_, logger_.path(), {"contacts.*", "members.*"}, progress_);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.leftOut, c.leftOut);
+    EXPECT_EQ(progress_.failures.size(), 1u);
+    for (const std::string& name : c.restored) {
+        EXPECT_TRUE(test::readBytes(logger_.path() / name) == logger_.tables().at(name)) << name;
+    }
+    EXPECT_EQ(test::readBytes(logger_.path() / "version.txt"), " \r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreFailure,
+                         testing::Values(FailureCase{"ignore",
+                                                     FailureAnswer::Ignore,
+                                                     {"Contacts.DB"},
+                                                     {"CONTACTS.PX", "contacts.MB", "Members.db"}},
+                                         FailureCase{"abort",
+                                                     FailureAnswer::Abort,
+                                                     {"Contacts.DB", "contacts.MB"},
+                                                     {"CONTACTS.PX", "Members.db"}},
+                                         FailureCase{"retry",
+                                                     FailureAnswer::Retry,
+                                                     {},
+                                                     {"CONTACTS.PX", "Contacts.DB", "contacts.MB",
+                                                      "Members.db"}}),
+                         test::CaseName());
 
 struct BareCase {
     const char* name;
@@ -203,7 +259,8 @@ TEST(ForeignArchiveRestore, EntriesLandAsBareNamesInTheProgramFolderOnly) {
     ASSERT_EQ(made.exitCode, 0) << made.output;
 
     test::RecordingProgress progress;
-    ASSERT_EQ(runRestore(archive, logger, allRestoreMasks(), progress), RunOutcome::Completed);
+    ASSERT_EQ(runRestore(archive, logger, allRestoreMasks(), progress).outcome,
+              RunOutcome::Completed);
     EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"foreign.zip", "logger"}));
     EXPECT_EQ(folderNames(logger),
               (std::vector<std::string>{"Contacts.DB", "County.DB", "Members.DB", "States.DB",

@@ -224,10 +224,25 @@ TEST_F(BackupWindows, CancelledBackupSaysSoAndTheNextOneRunsInFull) {
     EXPECT_EQ(test::runCommand("unzip -t " + test::quoted(backups_ / "complete.zip")).exitCode, 0);
 }
 
+TEST_F(BackupWindows, UnreadableFileIsPutToTheUserAndNamedAtTheEnd) {
+    // The kernel refuses reads at the start of a process's memory file.
+    fs::create_symlink("/proc/self/mem", logger_.path() / "rbmem.DB");
+    start();
+    fileName()->setText("partial");
+    click(main_, "bnStart");
+    ASSERT_EQ(answerer_.messages.size(), 2);
+    EXPECT_TRUE(answerer_.messages[0].startsWith(
+        QString::fromStdString("Cannot read " + (logger_.path() / "rbmem.DB").string())))
+        << answerer_.messages[0].toStdString();
+    EXPECT_EQ(answerer_.messages[1], "The archive was written without these files:\nrbmem.DB");
+    EXPECT_EQ(test::runCommand("unzip -t " + test::quoted(backups_ / "partial.zip")).exitCode, 0);
+    EXPECT_NE(setting("BackupSettings", "LastBackup"), "<missing>");
+}
+
 TEST_F(BackupWindows, RestoreBringsBackTheTickedTables) {
     const fs::path archive = backups_ / "Backup_2009_3_5.zip";
     test::RecordingProgress progress;
-    ASSERT_EQ(backup::runBackup(logger_.path(), archive, progress, 2),
+    ASSERT_EQ(backup::runBackup(logger_.path(), archive, progress, 2).outcome,
               backup::RunOutcome::Completed);
     test::writeBytes(logger_.path() / "Contacts.DB", "changed");
     test::writeBytes(logger_.path() / "Members.db", "changed");
