@@ -40,13 +40,6 @@ std::vector<TableFile> folderFiles(const fs::path& folder, const fs::path& archi
     return files;
 }
 
-double percentOf(std::uint64_t part, std::uint64_t whole) {
-    // A file that grows while it is stored must not push the gauges past their end.
-    return whole == 0
-               ? 100.0
-               : std::min(100.0, 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-}
-
 }  // namespace
 
 RunResult runBackup(const fs::path& programFolder, const fs::path& archivePath,

@@ -1,5 +1,7 @@
 #include "backup/core/file_mask.h"
 
+#include <algorithm>
+
 namespace vexa::backup {
 namespace {
 
@@ -33,6 +35,12 @@ bool matchesWildcards(std::string_view name, std::string_view mask) {
 }
 
 }  // namespace
+
+bool sameFileName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(x) == folded(y);
+           });
+}
 
 bool matchesMask(std::string_view name, std::string_view mask) {
     if (matchesWildcards(name, mask)) {

@@ -9,4 +9,8 @@ namespace vexa::backup {
 // in ".*" also takes a name without any extension.
 bool matchesMask(std::string_view name, std::string_view mask);
 
+// Whether two file names are the same name on the logger's platform, where letters compare
+// without regard to case.
+bool sameFileName(std::string_view a, std::string_view b);
+
 }  // namespace vexa::backup

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <system_error>
 
 #include "backup/core/file_mask.h"
 #include "backup/core/file_step.h"
@@ -14,15 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto fold = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return fold(x) == fold(y);
-           });
-}
-
 // The file the entry replaces: the logger's platform ignores case in file names, so
 // "CONTACTS.DB" from an archive belongs over an existing "Contacts.DB".
 fs::path restoreTarget(const fs::path& programFolder, const std::string& bareName) {
@@ -30,15 +20,11 @@ fs::path restoreTarget(const fs::path& programFolder, const std::string& bareNam
         return programFolder / bareName;
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(programFolder)) {
-        if (sameIgnoringCase(entry.path().filename().string(), bareName)) {
+        if (sameFileName(entry.path().filename().string(), bareName)) {
             return entry.path();
         }
     }
     return programFolder / bareName;
-}
-
-double percentOf(std::uint64_t part, std::uint64_t whole) {
-    return whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
 }  // namespace

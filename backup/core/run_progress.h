@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ public:
     // A file failed, as the message says (it names the file); nothing of it was written.
     virtual FailureAnswer fileFailed(const std::string& message) = 0;
 };
+
+// The share of `whole` that `part` is, 0 to 100. A file that grows while it is read must not
+// push a gauge past its end, and an empty whole counts as done.
+inline double percentOf(std::uint64_t part, std::uint64_t whole) {
+    return whole == 0
+               ? 100.0
+               : std::min(100.0, 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
 
 enum class RunOutcome { Completed, Cancelled };
 
