@@ -1,10 +1,14 @@
 // Compares a backup of a realistic table set with "zip -9 -j" of the same files, in the same
 // run: wall time (goal: at most 0.6 of zip's), archive size (goal: at most 1.01 of zip's) and
-// the longest gap between two progress reports (goal: a quarter of a second).
+// the longest gap between two progress reports (goal: a quarter of a second). The processor time
+// of both is printed too: on a machine whose cores are busy with other work, the wall times say
+// more about that work than about the backup.
 //
 //   backup_bench [megabytes=200] [rounds=1]
 //
 // Exits with 1 when a goal is missed.
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +52,13 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double processorSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -71,6 +82,7 @@ int main(int argc, char** argv) {
     double longestGap = 0;
     for (int round = 0; round < rounds; ++round) {
         fs::remove(work / "zip.zip");
+        const double zipProcessorBefore = processorSeconds(RUSAGE_CHILDREN);
         Clock::time_point start = Clock::now();
         const std::string command =
             "cd '" + tables.string() + "' && zip -q -9 -j '" + (work / "zip.zip").string() + "' *";
@@ -79,15 +91,21 @@ int main(int argc, char** argv) {
             return 2;
         }
         zipTimes.push_back(secondsSince(start));
+        const double zipProcessor = processorSeconds(RUSAGE_CHILDREN) - zipProcessorBefore;
 
         GapMeter progress;
+        const double ourProcessorBefore = processorSeconds(RUSAGE_SELF);
         start = Clock::now();
         vexa::backup::runBackup(tables, work / "ours.zip", progress,
                                 vexa::archive::defaultCompressionWorkers());
         ourTimes.push_back(secondsSince(start));
+        const double ourProcessor = processorSeconds(RUSAGE_SELF) - ourProcessorBefore;
         longestGap = std::max(longestGap, progress.longestGapSeconds());
-        std::printf("round %d: zip %.2f s, backup %.2f s\n", round + 1, zipTimes.back(),
-                    ourTimes.back());
+        std::printf(
+            "round %d: zip %.2f s wall %.2f s processor, backup %.2f s wall %.2f s "
+            "processor\n",
+            round + 1, zipTimes.back(), zipProcessor, ourTimes.back(), ourProcessor);
+        std::fflush(stdout);
     }
 
     const double timeRatio = median(ourTimes) / median(zipTimes);
