@@ -19,7 +19,12 @@ namespace {
 constexpr std::uint32_t localHeaderSignature = 0x04034b50;
 constexpr std::uint32_t centralHeaderSignature = 0x02014b50;
 constexpr std::uint32_t endRecordSignature = 0x06054b50;
-constexpr std::uint16_t versionDeflate = 20;         // 2.0, made on MS-DOS (upper byte 0)
+constexpr std::uint16_t versionDeflate = 20;  // 2.0
+// The maker system in the upper byte tells readers how to take unflagged names: MS-DOS names
+// are OEM. Info-ZIP's unzip converts the names of MS-DOS entries from OEM even when they carry
+// the UTF-8 flag, so UTF-8 names are marked as made on Windows NTFS instead.
+constexpr std::uint16_t madeOnMsDos = 0 << 8;
+constexpr std::uint16_t madeOnNtfs = 11 << 8;
 constexpr std::uint16_t flagMaximumCompression = 2;  // deflate option bits 1-2: "maximum"
 constexpr std::uint16_t flagUtf8Name = 1 << 11;
 constexpr std::uint16_t methodDeflate = 8;
@@ -119,7 +124,7 @@ bool ZipWriter::add(const std::filesystem::path& source, std::string_view entryN
 
     CentralRecord record;
     put32(record.header, centralHeaderSignature);
-    put16(record.header, versionDeflate);
+    put16(record.header, versionDeflate | (name.utf8 ? madeOnNtfs : madeOnMsDos));
     put16(record.header, versionDeflate);
     put16(record.header, flags);
     put16(record.header, methodDeflate);

@@ -12,7 +12,8 @@
 namespace vexa::archive {
 
 // Writes a new single-volume ZIP archive: entries deflated at the highest level, no encryption,
-// entries marked as made on MS-DOS with their names in the OEM code page (see toEntryName).
+// entries marked as made on MS-DOS with their names in the OEM code page (see toEntryName); the
+// rare name outside that code page is stored as flagged UTF-8 and marked as made on Windows NTFS.
 // Everything goes into a temporary file beside the archive; only commit() puts it in the
 // archive's place, so an archive of the same name stays intact until the new one is complete.
 class ZipWriter {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "platform/archive/archive_error.h"
+#include "platform/archive/zip_reader.h"
 #include "tests/archive/command.h"
 #include "tests/archive/table_files.h"
 #include "tests/support/temp_folder.h"
@@ -41,6 +43,7 @@ protected:
                      {"ReadOnly.DB", "kept read-only"}};
         for (const auto& [name, bytes] : contents_) {
             test::writeBytes(source_ / name, bytes);
+            fs::last_write_time(source_ / name, stamp_);
         }
         fs::permissions(source_ / "ReadOnly.DB", fs::perms::owner_read | fs::perms::group_read);
     }
@@ -58,6 +61,11 @@ protected:
 
     test::TempFolder folder_;
     fs::path source_ = folder_ / "source";
+    // An even second, which the entries' two-second steps keep exactly.
+    fs::file_time_type stamp_ = std::chrono::time_point_cast<fs::file_time_type::duration>(
+        std::chrono::file_clock::from_sys(std::chrono::sys_days{std::chrono::year(2009) / 3 / 5} +
+                                          std::chrono::hours(12) + std::chrono::minutes(34) +
+                                          std::chrono::seconds(56)));
     std::map<std::string, std::string> contents_;
 };
 
@@ -97,14 +105,33 @@ TEST_F(ZipWriterFiles, EntriesAreBareOemNamesMadeOnMsDosAndDeflatedAtMaximum) {
               "e.db|0|2|8|0\n"
               "ReadOnly.DB|0|2|8|1\n"
               "contacts.px|0|2|8|0\n"
-              "rb\xE2\x82\xAC.db|0|2050|8|0\n");
+              "rb\xE2\x82\xAC.db|11|2050|8|0\n");
     for (const auto& [name, bytes] : contents_) {
         EXPECT_TRUE(test::readBytes(folder_ / "python" / name) == bytes) << name;
     }
+    // Debian's unzip takes the names of MS-DOS entries as OEM and shows them in ISO-8859-1, and
+    // keeps flagged UTF-8 names of other makers as they are.
+    const auto unzipListed = runCommand("unzip -Z1 " + quoted(archive));
+    EXPECT_EQ(unzipListed.output,
+              "Contacts.DB\nEmpty.MB\nGr\xFC\xDF"
+              "e.db\nReadOnly.DB\ncontacts.px\nrb\xE2\x82\xAC.db\n");
     // The OEM name is in the archive as its CP437 bytes.
     EXPECT_NE(test::readBytes(archive).find("Gr\x81\xE1"
                                             "e.db"),
               std::string::npos);
+}
+
+TEST_F(ZipWriterFiles, ReaderGetsBackEveryNameAndContent) {
+    const fs::path archive = writeArchive();
+    ZipReader reader(archive);
+    ASSERT_EQ(reader.entries().size(), contents_.size());
+    for (const ZipEntry& entry : reader.entries()) {
+        ASSERT_TRUE(contents_.contains(entry.name)) << entry.name;
+        const fs::path target = folder_ / "restored";
+        ASSERT_TRUE(reader.extract(entry, target, keepGoing));
+        EXPECT_TRUE(test::readBytes(target) == contents_[entry.name]) << entry.name;
+        EXPECT_TRUE(fs::last_write_time(target) == stamp_) << "the modification time is kept";
+    }
 }
 
 TEST_F(ZipWriterFiles, EarlierArchiveStaysUntilTheNewOneIsComplete) {
