@@ -322,6 +322,23 @@ TEST_F(BackupWindows, ConfigurationOkStoresAsTypedAndClosingStoresNothing) {
     EXPECT_EQ(setting("BackupSettings", "BackupInterval"), "abc");
 }
 
+TEST_F(BackupWindows, UnwritableSettingsKeepTheConfigurationOpenAndTheOldFolder) {
+    start();
+    const QString folderBefore = child<QLineEdit>(main_, "lvBackupPath")->text();
+    // Even as root nobody writes a settings file that is a folder.
+    const fs::path settings = logger_.path() / "Vexa.ini";
+    fs::remove(settings);
+    fs::create_directory(settings);
+    click(main_, "BitBtn3");
+    child<QLineEdit>(configWindow(), "edBackupLoc")->setText("/srv/elsewhere");
+    click(configWindow(), "btnOK");
+    ASSERT_TRUE(eventually([&] { return !answerer_.messages.isEmpty(); }));
+    EXPECT_EQ(answerer_.messages,
+              QStringList{QString::fromStdString("Unable to write to " + settings.string())});
+    EXPECT_TRUE(configWindow().isVisible());
+    EXPECT_EQ(child<QLineEdit>(main_, "lvBackupPath")->text(), folderBefore);
+}
+
 TEST(BackupWindowsBesideTheLogger, RunningLoggerEndsTheProgram) {
     test::TempFolder logger;
     test::ModalAnswerer answerer;
