@@ -30,9 +30,13 @@ bool isArchive(const fs::path& file, const fs::path& archive) {
 std::vector<TableFile> folderFiles(const fs::path& folder, const fs::path& archive) {
     std::vector<TableFile> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && !isArchive(entry.path(), archive)) {
-            files.push_back(
-                TableFile{entry.path(), entry.path().filename().string(), entry.file_size()});
+        // A file that goes away meanwhile is simply not there; one that goes away after the
+        // listing is put to the user when its turn comes.
+        std::error_code error;
+        const bool regular = entry.is_regular_file(error);
+        const std::uintmax_t size = regular ? entry.file_size(error) : 0;
+        if (regular && !error && !isArchive(entry.path(), archive)) {
+            files.push_back(TableFile{entry.path(), entry.path().filename().string(), size});
         }
     }
     std::sort(files.begin(), files.end(),
