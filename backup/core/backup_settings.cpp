@@ -1,0 +1,29 @@
+#include "backup/core/backup_settings.h"
+
+namespace vexa::backup {
+namespace {
+
+constexpr std::string_view backupSection = "BackupSettings";
+constexpr std::string_view locationSection = "FileLocations";
+
+}  // namespace
+
+BackupSettings readBackupSettings(const IniFile& settings, std::string_view programFolder) {
+    BackupSettings values;
+    values.count = settings.readString(backupSection, "Count", "0");
+    values.backupFolder = settings.readString(locationSection, "Backup", programFolder);
+    values.interval = settings.readString(backupSection, "BackupInterval", "7");
+    return values;
+}
+
+void storeConfiguration(IniFile& settings, std::string_view backupFolder,
+                        std::string_view interval) {
+    settings.writeString(locationSection, "Backup", backupFolder);
+    settings.writeString(backupSection, "BackupInterval", interval);
+}
+
+void recordLastBackup(IniFile& settings, std::string_view date) {
+    settings.writeString(backupSection, "LastBackup", date);
+}
+
+}  // namespace vexa::backup
