@@ -1,0 +1,138 @@
+#include "platform/tables/dbase_maintenance.h"
+
+#include <algorithm>
+
+#include "platform/tables/dbase_table.h"
+#include "platform/tables/dbf_values.h"
+#include "platform/tables/table_error.h"
+
+namespace vexa::tables {
+namespace {
+
+void checkRecords(const DbaseTable& table, std::vector<std::string>& problems) {
+    const DbfStructure& s = table.structure();
+    for (std::uint32_t record = 1; record <= s.recordCount && problems.size() < 100; ++record) {
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = table.readRecord(record);
+            for (const DbfField& f : s.fields) {
+                const FieldPlace at{table.fileName(), record, f};
+                if (f.type == 'D') {
+                    fieldDate(at, bytes.data());
+                } else if (f.type == 'L') {
+                    fieldBoolean(at, bytes.data());
+                }
+            }
+        } catch (const TableError& error) {
+            problems.push_back(error.what());
+        }
+    }
+}
+
+void checkIndex(const DbaseTable& table, std::vector<std::string>& problems) {
+    const MdxFile& mdx = *table.index();
+    for (const std::string& p : mdx.checkFile()) {
+        problems.push_back(mdx.name() + ": " + p);
+    }
+    if (mdx.driverId() != table.structure().languageDriver) {
+        problems.push_back(mdx.name() + ": its language driver differs from the table's");
+    }
+    const std::uint32_t count = table.structure().recordCount;
+    for (std::size_t tag = 0; tag < mdx.tags().size(); ++tag) {
+        const MdxTag& t = mdx.tags()[tag];
+        std::vector<MdxEntry> entries;
+        for (const std::string& p : mdx.checkTag(tag, &entries)) {
+            problems.push_back(mdx.name() + ": " + p);
+        }
+        const DbfField* field = table.tagField(tag);
+        if (field == nullptr) {
+            problems.push_back(mdx.name() + ": tag " + t.name + ": its expression \"" +
+                               t.expression + "\" is not a field of the table");
+            continue;
+        }
+        if (entries.size() != count) {
+            problems.push_back(mdx.name() + ": tag " + t.name + ": it holds " +
+                               std::to_string(entries.size()) + " keys for " +
+                               std::to_string(count) + " records");
+        }
+        std::vector<bool> seen(count + 1, false);
+        std::size_t wrong = 0;
+        for (const MdxEntry& e : entries) {
+            if (e.record == 0 || e.record > count) {
+                ++wrong;
+                continue;
+            }
+            if (seen[e.record]) {
+                ++wrong;
+                continue;
+            }
+            seen[e.record] = true;
+            try {
+                const std::vector<std::uint8_t> bytes = table.readRecord(e.record);
+                if (compareKeys(t.keyType, e.key.data(),
+                                table.keyOf(tag, e.record, bytes.data()).data(),
+                                t.keyLength) != 0) {
+                    ++wrong;
+                }
+            } catch (const TableError&) {
+                ++wrong;
+            }
+        }
+        if (wrong > 0) {
+            problems.push_back(mdx.name() + ": tag " + t.name + ": " + std::to_string(wrong) +
+                               " keys do not match the records they point to");
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkDbaseTable(const std::filesystem::path& dbfPath) {
+    std::vector<std::string> problems;
+    try {
+        const DbaseTable table(dbfPath, "", Access::readOnly);
+        checkRecords(table, problems);
+        if (table.index() != nullptr) {
+            checkIndex(table, problems);
+        }
+    } catch (const TableError& error) {
+        problems.push_back(error.what());
+    }
+    return problems;
+}
+
+void rebuildDbaseIndex(const std::filesystem::path& dbfPath) {
+    std::vector<MdxTagDefinition> definitions;
+    std::vector<std::vector<MdxEntry>> entries;
+    {
+        const DbaseTable table(dbfPath, "", Access::readWrite);
+        const MdxFile* mdx = table.index();
+        if (mdx == nullptr) {
+            fail(table.fileName(), "has no production index to rebuild");
+        }
+        const std::filesystem::path mdxPath = mdx->name();
+        const std::uint8_t driver = table.structure().languageDriver;
+        for (std::size_t tag = 0; tag < mdx->tags().size(); ++tag) {
+            const MdxTag& t = mdx->tags()[tag];
+            const DbfField* field = table.tagField(tag);
+            if (field == nullptr) {
+                fail(mdx->name(), "tag " + t.name + ": its expression \"" + t.expression +
+                                      "\" is not a field of the table");
+            }
+            definitions.push_back(
+                {t.name, t.expression, t.keyType, t.keyLength, t.descending, t.unique});
+            entries.emplace_back();
+        }
+        for (std::uint32_t record = 1; record <= table.structure().recordCount; ++record) {
+            const std::vector<std::uint8_t> bytes = table.readRecord(record);
+            for (std::size_t tag = 0; tag < definitions.size(); ++tag) {
+                entries[tag].push_back({table.keyOf(tag, record, bytes.data()), record});
+            }
+        }
+        // Written while the table is held, so that no writer changes it meanwhile.
+        MdxFile::write(mdxPath, dbfPath.stem().string(), driver, definitions, std::move(entries),
+                       true);
+    }
+}
+
+}  // namespace vexa::tables

@@ -1,0 +1,461 @@
+#include "platform/tables/dbase_table.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/tables/dbf_values.h"
+#include "platform/tables/language_driver.h"
+#include "platform/tables/little_endian.h"
+#include "platform/tables/table_error.h"
+
+namespace vexa::tables {
+namespace {
+
+constexpr std::uint8_t liveMark = ' ';
+constexpr std::uint8_t deletedMark = '*';
+constexpr std::uint8_t endOfFile = 0x1A;
+
+std::vector<std::uint8_t> readHead(const TableFile& file) {
+    const std::uint64_t size = file.size();
+    if (size < dbfFixedHeaderLength) {
+        fail(file.name(), "is too short to be a dBASE table");
+    }
+    std::vector<std::uint8_t> head(dbfFixedHeaderLength);
+    file.readAt(0, head);
+    const std::uint16_t headerLength = readU16(&head[8]);
+    if (headerLength > dbfFixedHeaderLength && headerLength <= size) {
+        head.resize(headerLength);
+        file.readAt(0, head);
+    }
+    return head;
+}
+
+bool keyTypeFits(KeyType key, char fieldType) {
+    switch (key) {
+        case KeyType::character:
+            return fieldType == 'C';
+        case KeyType::date:
+            return fieldType == 'D';
+        case KeyType::numeric:
+            return fieldType == 'N' || fieldType == 'F';
+    }
+    return false;
+}
+
+}  // namespace
+
+DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view indexTag, Access access)
+    : dbf_(path, access == Access::readWrite ? TableFile::Mode::readWrite : TableFile::Mode::read) {
+    if (access == Access::readWrite) {
+        dbf_.lockForWriting();
+    }
+    structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
+    if (structure_.productionIndex) {
+        std::filesystem::path mdxPath = path;
+        mdxPath.replace_extension(path.extension() == ".dbf" ? ".mdx" : ".MDX");
+        if (!std::filesystem::exists(mdxPath)) {
+            std::filesystem::path other = path;
+            other.replace_extension(path.extension() == ".dbf" ? ".MDX" : ".mdx");
+            if (std::filesystem::exists(other)) {
+                mdxPath = other;
+            }
+        }
+        mdx_ = std::make_unique<MdxFile>(mdxPath, access == Access::readWrite);
+        for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+            const MdxTag& t = mdx_->tags()[tag];
+            const DbfField* f = structure_.find(t.expression);
+            if (f != nullptr && !keyTypeFits(t.keyType, f->type)) {
+                fail(mdx_->name(),
+                     "tag " + t.name + ": its key type does not fit field " + f->name);
+            }
+            if (f != nullptr && t.keyType == KeyType::character && t.keyLength != f->length) {
+                fail(mdx_->name(),
+                     "tag " + t.name + ": its key length does not fit field " + f->name);
+            }
+            tagFields_.push_back(f);
+            if (f == nullptr && writeRefusal_.empty()) {
+                writeRefusal_ = "tag " + t.name + ": the index expression \"" + t.expression +
+                                "\" is not a field of the table";
+            }
+            if (t.keyType == KeyType::character && !sortsByBytes(mdx_->driverId()) &&
+                writeRefusal_.empty()) {
+                writeRefusal_ =
+                    "its language driver sorts text keys by a table this program "
+                    "does not have";
+            }
+            if (sameFieldName(t.name, indexTag)) {
+                activeTag_ = tag;
+            }
+        }
+        if (mdx_->version() != 2 && writeRefusal_.empty()) {
+            writeRefusal_ = "its index file is of a version this program does not write";
+        }
+        if (mdx_->driverId() != structure_.languageDriver && writeRefusal_.empty()) {
+            writeRefusal_ = "the language drivers of the table and its index file differ";
+        }
+    }
+    if (!indexTag.empty() && !activeTag_) {
+        fail(dbf_.name(), "has no index " + std::string(indexTag));
+    }
+    if (access == Access::readOnly) {
+        writeRefusal_ = "it is open for reading only";
+    }
+    first();
+}
+
+int DbaseTable::codePage() const {
+    if (structure_.level == 7) {
+        for (const std::uint8_t id : {0x57, 0x58, 0x1B, 0x02, 0x64, 0x65, 0xC8, 0xC9}) {
+            if (driverName(id) == structure_.languageDriverName) {
+                return codePageOfDriver(id);
+            }
+        }
+    }
+    return codePageOfDriver(structure_.languageDriver);
+}
+
+std::vector<std::uint8_t> DbaseTable::readRecord(std::uint32_t record) const {
+    if (record == 0 || record > structure_.recordCount) {
+        fail(dbf_.name(), "no such record", record);
+    }
+    std::vector<std::uint8_t> bytes(structure_.recordLength);
+    dbf_.readAt(
+        structure_.headerLength + static_cast<std::uint64_t>(record - 1) * structure_.recordLength,
+        bytes);
+    if (bytes[0] != liveMark && bytes[0] != deletedMark) {
+        fail(dbf_.name(), "its deletion mark is neither blank nor '*'", record);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> DbaseTable::keyOf(std::size_t tag, std::uint32_t record,
+                                            const std::uint8_t* bytes) const {
+    const MdxTag& t = mdx_->tags()[tag];
+    return makeKey(t.keyType, t.keyLength, dbf_.name(), record, *tagFields_[tag], bytes);
+}
+
+bool DbaseTable::visible(std::uint32_t record, const std::uint8_t* bytes) const {
+    if (bytes[0] == deletedMark && !showDeleted_) {
+        return false;
+    }
+    return !filtered_ || !filter_ || filter_->accepts(dbf_.name(), record, bytes);
+}
+
+// Makes the record at the walk's position current, or moves on to the next visible one.
+void DbaseTable::settle() {
+    while (true) {
+        std::uint32_t record = 0;
+        if (activeTag_) {
+            if (!position_.valid()) {
+                break;
+            }
+            record = mdx_->recordAt(*activeTag_, position_);
+        } else {
+            if (naturalPosition_ == 0 || naturalPosition_ > structure_.recordCount) {
+                break;
+            }
+            record = naturalPosition_;
+        }
+        if (record == 0 || record > structure_.recordCount) {
+            fail(mdx_->name(), "tag " + mdx_->tags()[*activeTag_].name + " points to record " +
+                                   std::to_string(record) +
+                                   ", which the table does not hold; rebuild the indexes");
+        }
+        std::vector<std::uint8_t> bytes = readRecord(record);
+        if (visible(record, bytes.data())) {
+            current_ = record;
+            record_ = std::move(bytes);
+            return;
+        }
+        advance();
+    }
+    current_ = 0;
+    record_.clear();
+}
+
+void DbaseTable::advance() {
+    if (activeTag_) {
+        if (!mdx_->next(*activeTag_, position_)) {
+            position_.path.clear();
+        }
+    } else {
+        ++naturalPosition_;
+    }
+}
+
+void DbaseTable::first() {
+    state_ = State::browsing;
+    if (activeTag_) {
+        if (!mdx_->first(*activeTag_, position_)) {
+            position_.path.clear();
+        }
+    } else {
+        naturalPosition_ = 1;
+    }
+    settle();
+}
+
+void DbaseTable::next() {
+    if (state_ != State::browsing) {
+        fail(dbf_.name(), "cannot move while a record is being edited", current_);
+    }
+    if (current_ == 0) {
+        return;
+    }
+    advance();
+    settle();
+}
+
+std::size_t DbaseTable::recordCount() const {
+    std::size_t count = 0;
+    if (activeTag_) {
+        MdxPosition at;
+        for (bool more = mdx_->first(*activeTag_, at); more; more = mdx_->next(*activeTag_, at)) {
+            const std::uint32_t record = mdx_->recordAt(*activeTag_, at);
+            if (record != 0 && record <= structure_.recordCount &&
+                visible(record, readRecord(record).data())) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    for (std::uint32_t record = 1; record <= structure_.recordCount; ++record) {
+        if (visible(record, readRecord(record).data())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool DbaseTable::isDeleted() const {
+    return current_ != 0 && record_[0] == deletedMark;
+}
+
+void DbaseTable::requireWritable() const {
+    if (!writeRefusal_.empty()) {
+        fail(dbf_.name(), "cannot be changed: " + writeRefusal_);
+    }
+}
+
+void DbaseTable::edit() {
+    requireWritable();
+    if (state_ == State::editing || state_ == State::appending) {
+        return;
+    }
+    if (current_ == 0) {
+        fail(dbf_.name(), "there is no current record to edit");
+    }
+    buffer_ = record_;
+    state_ = State::editing;
+}
+
+void DbaseTable::append() {
+    requireWritable();
+    buffer_.assign(structure_.recordLength, ' ');
+    state_ = State::appending;
+}
+
+void DbaseTable::cancel() {
+    state_ = State::browsing;
+}
+
+void DbaseTable::writeHeaderCounts() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::uint8_t bytes[7];
+    bytes[0] = static_cast<std::uint8_t>(local.tm_year);
+    bytes[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
+    bytes[2] = static_cast<std::uint8_t>(local.tm_mday);
+    writeU32(&bytes[3], structure_.recordCount);
+    dbf_.writeAt(1, bytes);
+}
+
+void DbaseTable::reposition(std::uint32_t record) {
+    current_ = record;
+    record_ = readRecord(record);
+    if (activeTag_) {
+        const std::vector<std::uint8_t> key = keyOf(*activeTag_, record, record_.data());
+        if (!mdx_->seek(*activeTag_, key, record, position_)) {
+            position_.path.clear();
+        }
+    } else {
+        naturalPosition_ = record;
+    }
+}
+
+void DbaseTable::post() {
+    if (state_ != State::editing && state_ != State::appending) {
+        fail(dbf_.name(), "there is no record being edited to post", current_);
+    }
+    const std::uint64_t recordLength = structure_.recordLength;
+    std::uint32_t record = current_;
+    if (state_ == State::appending) {
+        if (structure_.recordCount == 0xFFFFFFFFu ||
+            structure_.headerLength + (structure_.recordCount + 1ULL) * recordLength >
+                0xFFFFFFFFULL) {
+            fail(dbf_.name(), "is full");
+        }
+        record = structure_.recordCount + 1;
+        std::vector<std::uint8_t> bytes = buffer_;
+        bytes.push_back(endOfFile);
+        dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, bytes);
+        structure_.recordCount = record;
+        writeHeaderCounts();
+        if (mdx_) {
+            for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+                mdx_->insert(tag, keyOf(tag, record, buffer_.data()), record);
+            }
+            mdx_->commit();
+        }
+    } else {
+        const std::vector<std::uint8_t> old = readRecord(record);
+        dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
+        writeHeaderCounts();
+        if (mdx_) {
+            for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+                const std::vector<std::uint8_t> before = keyOf(tag, record, old.data());
+                const std::vector<std::uint8_t> after = keyOf(tag, record, buffer_.data());
+                if (before != after) {
+                    mdx_->remove(tag, before, record);
+                    mdx_->insert(tag, after, record);
+                }
+            }
+            mdx_->commit();
+        }
+    }
+    state_ = State::browsing;
+    reposition(record);
+}
+
+void DbaseTable::remove() {
+    requireWritable();
+    if (state_ != State::browsing) {
+        fail(dbf_.name(), "cannot delete while a record is being edited", current_);
+    }
+    if (current_ == 0) {
+        fail(dbf_.name(), "there is no current record to delete");
+    }
+    const std::uint8_t mark = deletedMark;
+    dbf_.writeAt(structure_.headerLength +
+                     static_cast<std::uint64_t>(current_ - 1) * structure_.recordLength,
+                 {&mark, 1});
+    writeHeaderCounts();
+    advance();
+    settle();
+}
+
+const DbfField& DbaseTable::field(std::string_view name) const {
+    const DbfField* f = structure_.find(name);
+    if (f == nullptr) {
+        fail(dbf_.name(), "there is no such field", current_, name);
+    }
+    return *f;
+}
+
+const std::uint8_t* DbaseTable::readable(std::string_view name) const {
+    field(name);
+    if (state_ != State::browsing) {
+        return buffer_.data();
+    }
+    if (current_ == 0) {
+        fail(dbf_.name(), "there is no current record", 0, name);
+    }
+    return record_.data();
+}
+
+std::uint8_t* DbaseTable::writable(std::string_view name) {
+    field(name);
+    if (state_ == State::browsing) {
+        fail(dbf_.name(), "the record is not being edited", current_, name);
+    }
+    return buffer_.data();
+}
+
+std::string DbaseTable::text(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    return fieldText({dbf_.name(), current_, field(name)}, bytes);
+}
+
+bool DbaseTable::boolean(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    return fieldBoolean({dbf_.name(), current_, field(name)}, bytes);
+}
+
+DayNumber DbaseTable::date(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    const auto value = fieldDate({dbf_.name(), current_, field(name)}, bytes);
+    return value ? dayNumberOf(*value) : dayZero;
+}
+
+bool DbaseTable::isBlank(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    return fieldIsBlank({dbf_.name(), current_, field(name)}, bytes);
+}
+
+void DbaseTable::setText(std::string_view name, std::string_view value) {
+    std::uint8_t* bytes = writable(name);
+    storeText({dbf_.name(), current_, field(name)}, bytes, value);
+}
+
+void DbaseTable::setBoolean(std::string_view name, bool value) {
+    std::uint8_t* bytes = writable(name);
+    storeBoolean({dbf_.name(), current_, field(name)}, bytes, value);
+}
+
+void DbaseTable::setDate(std::string_view name, DayNumber value) {
+    std::uint8_t* bytes = writable(name);
+    storeDate({dbf_.name(), current_, field(name)}, bytes, calendarDateOf(value));
+}
+
+void DbaseTable::clear(std::string_view name) {
+    std::uint8_t* bytes = writable(name);
+    storeBlank({dbf_.name(), current_, field(name)}, bytes);
+}
+
+void DbaseTable::setFilter(std::string_view filterText) {
+    if (filterText.find_first_not_of(" \t") == std::string_view::npos) {
+        filter_.reset();
+        return;
+    }
+    filter_ = RecordFilter::parse(dbf_.name(), filterText, structure_);
+}
+
+void DbaseTable::startKey() {
+    if (!activeTag_) {
+        fail(dbf_.name(), "has no active index to search");
+    }
+    buffer_.assign(structure_.recordLength, ' ');
+    state_ = State::enteringKey;
+}
+
+bool DbaseTable::gotoKey() {
+    if (state_ != State::enteringKey) {
+        fail(dbf_.name(), "no search values were entered");
+    }
+    state_ = State::browsing;
+    const std::size_t tag = *activeTag_;
+    const std::vector<std::uint8_t> key = keyOf(tag, 0, buffer_.data());
+    const MdxTag& t = mdx_->tags()[tag];
+    MdxPosition at;
+    for (bool more = mdx_->seek(tag, key, 0, at); more; more = mdx_->next(tag, at)) {
+        const std::span<const std::uint8_t> found = mdx_->keyAt(tag, at);
+        if (compareKeys(t.keyType, found.data(), key.data(), t.keyLength) != 0) {
+            break;
+        }
+        const std::uint32_t record = mdx_->recordAt(tag, at);
+        if (record == 0 || record > structure_.recordCount) {
+            continue;
+        }
+        std::vector<std::uint8_t> bytes = readRecord(record);
+        if (visible(record, bytes.data())) {
+            position_ = at;
+            current_ = record;
+            record_ = std::move(bytes);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vexa::tables
