@@ -90,6 +90,9 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
         if (mdx_->version() != 2 && writeRefusal_.empty()) {
             writeRefusal_ = "its index file is of a version this program does not write";
         }
+        if (!mdx_->freeListSound() && writeRefusal_.empty()) {
+            writeRefusal_ = "the free page list of its index file is damaged; rebuild the indexes";
+        }
         if (mdx_->driverId() != structure_.languageDriver && writeRefusal_.empty()) {
             writeRefusal_ = "the language drivers of the table and its index file differ";
         }
@@ -345,10 +348,21 @@ void DbaseTable::remove() {
     settle();
 }
 
+std::uint32_t DbaseTable::recordInHand() const {
+    switch (state_) {
+        case State::appending:
+            return structure_.recordCount + 1;
+        case State::enteringKey:
+            return 0;
+        default:
+            return current_;
+    }
+}
+
 const DbfField& DbaseTable::field(std::string_view name) const {
     const DbfField* f = structure_.find(name);
     if (f == nullptr) {
-        fail(dbf_.name(), "there is no such field", current_, name);
+        fail(dbf_.name(), "there is no such field", recordInHand(), name);
     }
     return *f;
 }
@@ -374,43 +388,43 @@ std::uint8_t* DbaseTable::writable(std::string_view name) {
 
 std::string DbaseTable::text(std::string_view name) const {
     const std::uint8_t* bytes = readable(name);
-    return fieldText({dbf_.name(), current_, field(name)}, bytes);
+    return fieldText({dbf_.name(), recordInHand(), field(name)}, bytes);
 }
 
 bool DbaseTable::boolean(std::string_view name) const {
     const std::uint8_t* bytes = readable(name);
-    return fieldBoolean({dbf_.name(), current_, field(name)}, bytes);
+    return fieldBoolean({dbf_.name(), recordInHand(), field(name)}, bytes);
 }
 
 DayNumber DbaseTable::date(std::string_view name) const {
     const std::uint8_t* bytes = readable(name);
-    const auto value = fieldDate({dbf_.name(), current_, field(name)}, bytes);
+    const auto value = fieldDate({dbf_.name(), recordInHand(), field(name)}, bytes);
     return value ? dayNumberOf(*value) : dayZero;
 }
 
 bool DbaseTable::isBlank(std::string_view name) const {
     const std::uint8_t* bytes = readable(name);
-    return fieldIsBlank({dbf_.name(), current_, field(name)}, bytes);
+    return fieldIsBlank({dbf_.name(), recordInHand(), field(name)}, bytes);
 }
 
 void DbaseTable::setText(std::string_view name, std::string_view value) {
     std::uint8_t* bytes = writable(name);
-    storeText({dbf_.name(), current_, field(name)}, bytes, value);
+    storeText({dbf_.name(), recordInHand(), field(name)}, bytes, value);
 }
 
 void DbaseTable::setBoolean(std::string_view name, bool value) {
     std::uint8_t* bytes = writable(name);
-    storeBoolean({dbf_.name(), current_, field(name)}, bytes, value);
+    storeBoolean({dbf_.name(), recordInHand(), field(name)}, bytes, value);
 }
 
 void DbaseTable::setDate(std::string_view name, DayNumber value) {
     std::uint8_t* bytes = writable(name);
-    storeDate({dbf_.name(), current_, field(name)}, bytes, calendarDateOf(value));
+    storeDate({dbf_.name(), recordInHand(), field(name)}, bytes, calendarDateOf(value));
 }
 
 void DbaseTable::clear(std::string_view name) {
     std::uint8_t* bytes = writable(name);
-    storeBlank({dbf_.name(), current_, field(name)}, bytes);
+    storeBlank({dbf_.name(), recordInHand(), field(name)}, bytes);
 }
 
 void DbaseTable::setFilter(std::string_view filterText) {

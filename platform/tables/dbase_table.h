@@ -75,6 +75,9 @@ private:
     enum class State { browsing, editing, appending, enteringKey };
 
     const DbfField& field(std::string_view name) const;
+    // The number of the record whose fields are read or written: the one being composed gets
+    // the next number.
+    std::uint32_t recordInHand() const;
     const std::uint8_t* readable(std::string_view name) const;
     std::uint8_t* writable(std::string_view name);
     bool visible(std::uint32_t record, const std::uint8_t* bytes) const;

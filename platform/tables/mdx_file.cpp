@@ -117,6 +117,18 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
     }
 }
 
+bool MdxFile::freeListSound() const {
+    std::set<std::uint32_t> seen;
+    for (std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]); page != 0;
+         page = readU32(node(page) + 4)) {
+        if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode ||
+            !seen.insert(page).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void MdxFile::corrupt(std::size_t tag, const std::string& problem) const {
     fail(name(), "tag " + tags_[tag].name + ": " + problem);
 }

@@ -72,6 +72,9 @@ public:
     std::uint8_t driverId() const { return bytes_[0x1F]; }
     int version() const { return bytes_[0]; }
     std::uint32_t pageCount() const { return pageCount_; }
+    // Whether the chain of free pages stays inside the file and ends; new nodes are taken from
+    // it, so a damaged chain must not be written through.
+    bool freeListSound() const;
 
     // Walk of a tag in its order; each returns false when there is no such entry.
     bool first(std::size_t tag, MdxPosition& at) const;

@@ -34,8 +34,12 @@ std::uint32_t getU32(const Bytes& b, std::size_t at) {
     return v;
 }
 // The header page of the work area's last tag (CALLSIGN) and its root page.
-std::size_t callsignHeader(const Bytes& mdx) { return getU32(mdx, 0x220 + 6 * 32) * 512; }
-std::size_t callsignRoot(const Bytes& mdx) { return getU32(mdx, callsignHeader(mdx)) * 512; }
+std::size_t callsignHeader(const Bytes& mdx) {
+    return getU32(mdx, 0x220 + 6 * 32) * 512;
+}
+std::size_t callsignRoot(const Bytes& mdx) {
+    return getU32(mdx, callsignHeader(mdx)) * 512;
+}
 
 struct Damage {
     std::string name;
@@ -86,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                [](Bytes& b) { b[8] = '\xFF', b[9] = '\xFF'; }},
         Damage{"dbf_huge_record_count", false, [](Bytes& b) { putU32(b, 4, 0xFFFFFFF0u); }},
         Damage{"dbf_record_length_wrong", false, [](Bytes& b) { b[10] = 3, b[11] = 0; }},
-        Damage{"dbf_no_descriptor_end", false,
-               [](Bytes& b) { b[32 + 36 * 32] = 'X'; }},
+        Damage{"dbf_no_descriptor_end", false, [](Bytes& b) { b[32 + 36 * 32] = 'X'; }},
         Damage{"dbf_bad_deletion_mark", false, [](Bytes& b) { b[32 + 36 * 32 + 1] = 'X'; }},
         Damage{"dbf_bad_date", false,
                [](Bytes& b) { std::memcpy(&b[32 + 36 * 32 + 2 + 25], "2001AB03", 8); }},
@@ -109,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Damage{"mdx_huge_key_count", true,
                [](Bytes& b) { putU32(b, callsignRoot(b), 0xFFFFFFFFu); }},
-        Damage{"mdx_zero_key_length", true,
-               [](Bytes& b) { b[callsignHeader(b) + 0x0C] = 0; }},
+        Damage{"mdx_zero_key_length", true, [](Bytes& b) { b[callsignHeader(b) + 0x0C] = 0; }},
         Damage{"mdx_keys_swapped", true,
                [](Bytes& b) {
                    const std::size_t leaf = getU32(b, callsignRoot(b) + 8) * 512;
