@@ -101,38 +101,38 @@ std::vector<std::string> checkDbaseTable(const std::filesystem::path& dbfPath) {
     return problems;
 }
 
-void rebuildDbaseIndex(const std::filesystem::path& dbfPath) {
+void writeIndexFromRecords(const DbaseTable& table) {
+    const MdxFile* mdx = table.index();
+    if (mdx == nullptr) {
+        fail(table.fileName(), "has no production index to rebuild");
+    }
     std::vector<MdxTagDefinition> definitions;
     std::vector<std::vector<MdxEntry>> entries;
-    {
-        const DbaseTable table(dbfPath, "", Access::readWrite);
-        const MdxFile* mdx = table.index();
-        if (mdx == nullptr) {
-            fail(table.fileName(), "has no production index to rebuild");
+    for (std::size_t tag = 0; tag < mdx->tags().size(); ++tag) {
+        const MdxTag& t = mdx->tags()[tag];
+        if (table.tagField(tag) == nullptr) {
+            fail(mdx->name(), "tag " + t.name + ": its expression \"" + t.expression +
+                                  "\" is not a field of the table");
         }
-        const std::filesystem::path mdxPath = mdx->name();
-        const std::uint8_t driver = table.structure().languageDriver;
-        for (std::size_t tag = 0; tag < mdx->tags().size(); ++tag) {
-            const MdxTag& t = mdx->tags()[tag];
-            const DbfField* field = table.tagField(tag);
-            if (field == nullptr) {
-                fail(mdx->name(), "tag " + t.name + ": its expression \"" + t.expression +
-                                      "\" is not a field of the table");
-            }
-            definitions.push_back(
-                {t.name, t.expression, t.keyType, t.keyLength, t.descending, t.unique});
-            entries.emplace_back();
-        }
-        for (std::uint32_t record = 1; record <= table.structure().recordCount; ++record) {
-            const std::vector<std::uint8_t> bytes = table.readRecord(record);
-            for (std::size_t tag = 0; tag < definitions.size(); ++tag) {
-                entries[tag].push_back({table.keyOf(tag, record, bytes.data()), record});
-            }
-        }
-        // Written while the table is held, so that no writer changes it meanwhile.
-        MdxFile::write(mdxPath, dbfPath.stem().string(), driver, definitions, std::move(entries),
-                       true);
+        definitions.push_back(
+            {t.name, t.expression, t.keyType, t.keyLength, t.descending, t.unique});
+        entries.emplace_back();
     }
+    for (std::uint32_t record = 1; record <= table.structure().recordCount; ++record) {
+        const std::vector<std::uint8_t> bytes = table.readRecord(record);
+        for (std::size_t tag = 0; tag < definitions.size(); ++tag) {
+            entries[tag].push_back({table.keyOf(tag, record, bytes.data()), record});
+        }
+    }
+    const std::filesystem::path dbfPath = table.fileName();
+    MdxFile::write(mdx->name(), dbfPath.stem().string(), table.structure().languageDriver,
+                   definitions, std::move(entries), true);
+}
+
+void rebuildDbaseIndex(const std::filesystem::path& dbfPath) {
+    // Written while the table is held, so that no writer changes it meanwhile.
+    const DbaseTable table(dbfPath, "", Access::readWrite);
+    writeIndexFromRecords(table);
 }
 
 }  // namespace vexa::tables

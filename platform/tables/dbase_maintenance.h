@@ -12,6 +12,12 @@ namespace vexa::tables {
 // the table is sound.
 std::vector<std::string> checkDbaseTable(const std::filesystem::path& dbfPath);
 
+class DbaseTable;
+
+// Writes the production index of an open table anew from its records, beside the old file and
+// renamed over it.
+void writeIndexFromRecords(const DbaseTable& table);
+
 // Writes the production index anew from the records (beside the old one, then renamed over it).
 void rebuildDbaseIndex(const std::filesystem::path& dbfPath);
 

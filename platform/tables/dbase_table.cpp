@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/tables/dbase_maintenance.h"
 #include "platform/tables/dbf_values.h"
 #include "platform/tables/language_driver.h"
 #include "platform/tables/little_endian.h"
@@ -14,6 +15,10 @@ namespace {
 constexpr std::uint8_t liveMark = ' ';
 constexpr std::uint8_t deletedMark = '*';
 constexpr std::uint8_t endOfFile = 0x1A;
+// Appends whose index pages may wait in memory. Random keys touch a different leaf with nearly
+// every append, so only large batches write each changed page once for many appends; a reader
+// in another process sees the appended records in index order after at most this many.
+constexpr std::uint32_t appendsPerIndexWrite = 4096;
 
 std::vector<std::uint8_t> readHead(const TableFile& file) {
     const std::uint64_t size = file.size();
@@ -103,7 +108,44 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
     if (access == Access::readOnly) {
         writeRefusal_ = "it is open for reading only";
     }
+    if (mdx_ && writeRefusal_.empty() && !indexCoversLastRecord()) {
+        // A writer stopped before its held-back index pages reached the disk.
+        const std::filesystem::path mdxPath = mdx_->name();
+        writeIndexFromRecords(*this);
+        mdx_ = std::make_unique<MdxFile>(mdxPath, true);
+    }
     first();
+}
+
+DbaseTable::~DbaseTable() {
+    try {
+        flush();
+    } catch (const TableError&) {
+        // The next opening for writing finds the index behind and rebuilds it.
+    }
+}
+
+void DbaseTable::flush() {
+    if (mdx_ && writeRefusal_.empty()) {
+        mdx_->commit();
+    }
+    heldBackAppends_ = 0;
+}
+
+bool DbaseTable::indexCoversLastRecord() const {
+    const std::uint32_t last = structure_.recordCount;
+    if (last == 0) {
+        return true;
+    }
+    const std::vector<std::uint8_t> bytes = readRecord(last);
+    for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+        const std::vector<std::uint8_t> key = keyOf(tag, last, bytes.data());
+        MdxPosition at;
+        if (!mdx_->seek(tag, key, last, at) || mdx_->recordAt(tag, at) != last) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int DbaseTable::codePage() const {
@@ -264,19 +306,23 @@ void DbaseTable::cancel() {
 
 void DbaseTable::writeHeaderCounts() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    if (now / 60 != dateMinute_) {
+        dateMinute_ = now / 60;
+        std::tm local{};
+        localtime_r(&now, &local);
+        headerDate_[0] = static_cast<std::uint8_t>(local.tm_year);
+        headerDate_[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
+        headerDate_[2] = static_cast<std::uint8_t>(local.tm_mday);
+    }
     std::uint8_t bytes[7];
-    bytes[0] = static_cast<std::uint8_t>(local.tm_year);
-    bytes[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
-    bytes[2] = static_cast<std::uint8_t>(local.tm_mday);
+    std::memcpy(bytes, headerDate_, 3);
     writeU32(&bytes[3], structure_.recordCount);
     dbf_.writeAt(1, bytes);
 }
 
-void DbaseTable::reposition(std::uint32_t record) {
+void DbaseTable::reposition(std::uint32_t record, std::vector<std::uint8_t> bytes) {
     current_ = record;
-    record_ = readRecord(record);
+    record_ = std::move(bytes);
     if (activeTag_) {
         const std::vector<std::uint8_t> key = keyOf(*activeTag_, record, record_.data());
         if (!mdx_->seek(*activeTag_, key, record, position_)) {
@@ -307,9 +353,11 @@ void DbaseTable::post() {
         writeHeaderCounts();
         if (mdx_) {
             for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
-                mdx_->insert(tag, keyOf(tag, record, buffer_.data()), record);
+                mdx_->insert(tag, keyOf(tag, record, buffer_.data()), record, true);
             }
-            mdx_->commit();
+            if (++heldBackAppends_ >= appendsPerIndexWrite) {
+                flush();
+            }
         }
     } else {
         const std::vector<std::uint8_t> old = readRecord(record);
@@ -324,11 +372,11 @@ void DbaseTable::post() {
                     mdx_->insert(tag, after, record);
                 }
             }
-            mdx_->commit();
+            flush();
         }
     }
     state_ = State::browsing;
-    reposition(record);
+    reposition(record, std::move(buffer_));
 }
 
 void DbaseTable::remove() {
@@ -344,6 +392,7 @@ void DbaseTable::remove() {
                      static_cast<std::uint64_t>(current_ - 1) * structure_.recordLength,
                  {&mark, 1});
     writeHeaderCounts();
+    flush();
     advance();
     settle();
 }

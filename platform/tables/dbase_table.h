@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,15 @@ enum class Access { readOnly, readWrite };
 class DbaseTable final : public TableCursor {
 public:
     DbaseTable(const std::filesystem::path& path, std::string_view indexTag, Access access);
+    // Writes the index pages still held back; errors are lost here, flush() reports them.
+    ~DbaseTable() override;
+    DbaseTable(const DbaseTable&) = delete;
+    DbaseTable& operator=(const DbaseTable&) = delete;
+
+    // Index pages changed by appends are written in batches (a killed writer leaves the records
+    // and an index that the next opening for writing finds behind and rebuilds); edits and
+    // deletes reach every file before post() returns. flush() writes what is held back.
+    void flush();
 
     void first() override;
     void next() override;
@@ -86,7 +96,8 @@ private:
     void advance();
     void requireWritable() const;
     void writeHeaderCounts();
-    void reposition(std::uint32_t record);
+    void reposition(std::uint32_t record, std::vector<std::uint8_t> bytes);
+    bool indexCoversLastRecord() const;
 
     TableFile dbf_;
     DbfStructure structure_;
@@ -104,6 +115,9 @@ private:
     std::optional<RecordFilter> filter_;
     bool filtered_ = false;
     bool showDeleted_ = false;
+    std::uint32_t heldBackAppends_ = 0;
+    std::time_t dateMinute_ = -1;
+    std::uint8_t headerDate_[3] = {};
 };
 
 }  // namespace vexa::tables

@@ -167,7 +167,6 @@ void MdxFile::setRoot(std::size_t tag, std::uint32_t page) {
 }
 
 void MdxFile::touchTag(std::size_t tag) {
-    changedTags_.insert(tag);
     touch(tags_[tag].headerPage);
 }
 
@@ -269,7 +268,8 @@ std::uint32_t MdxFile::maxRecordOf(std::size_t tag, std::uint32_t page) const {
     corrupt(tag, "its page links form a loop");
 }
 
-MdxPosition MdxFile::locate(std::size_t tag, const std::uint8_t* key, std::uint32_t record) const {
+MdxPosition MdxFile::locate(std::size_t tag, const std::uint8_t* key, std::uint32_t record,
+                            bool newest) const {
     const MdxTag& t = tags_[tag];
     MdxPosition at;
     std::uint32_t page = root(tag);
@@ -304,7 +304,7 @@ MdxPosition MdxFile::locate(std::size_t tag, const std::uint8_t* key, std::uint3
                 c = -c;
             }
             if (c == 0) {
-                c = maxRecordOf(tag, readU32(e)) < record ? -1 : 1;
+                c = newest || maxRecordOf(tag, readU32(e)) < record ? -1 : 1;
             }
             if (c < 0) {
                 lo = mid + 1;
@@ -397,16 +397,17 @@ void MdxFile::updateMaxUpwards(std::size_t tag, const MdxPosition& path, std::si
     }
 }
 
-void MdxFile::insert(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record) {
+void MdxFile::insert(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record,
+                     bool newest) {
     const MdxTag& t = tags_[tag];
-    MdxPosition path = locate(tag, key.data(), record);
+    MdxPosition path = locate(tag, key.data(), record, newest);
     const std::size_t leafLevel = path.path.size() - 1;
     const MdxPosition::Step leaf = path.path.back();
     std::uint8_t* n = node(leaf.page);
     const std::uint32_t count = readU32(n);
     std::uint8_t* entries = n + mdx::nodeHeaderSize;
     touch(leaf.page);
-    touchTag(tag);
+    noteChange(tag);
     if (count < t.maxKeys) {
         std::memmove(entries + (leaf.index + 1) * t.itemLength, entries + leaf.index * t.itemLength,
                      (count - leaf.index) * t.itemLength);
@@ -520,7 +521,7 @@ void MdxFile::remove(std::size_t tag, std::span<const std::uint8_t> key, std::ui
                 "it lacks the key of record " + std::to_string(record) + "; rebuild the indexes");
     }
     touch(leaf.page);
-    touchTag(tag);
+    noteChange(tag);
     std::memmove(e, e + t.itemLength, (count - leaf.index - 1) * t.itemLength);
     std::memset(entries + (count - 1) * t.itemLength, 0, t.itemLength);
     writeU32(n, count - 1);
@@ -576,42 +577,67 @@ void MdxFile::removeChild(std::size_t tag, MdxPosition& path, std::size_t level)
     }
 }
 
-void MdxFile::commit() {
-    if (dirty_.empty()) {
-        return;
-    }
-    writeToday(&bytes_[mdx::updatedDate]);
-    for (const std::size_t tag : changedTags_) {
+void MdxFile::noteChange(std::size_t tag) {
+    // The tag's change counter and date move once per opening, as a sign for other readers that
+    // their cached pages are stale.
+    if (bumpedTags_.insert(tag).second) {
         std::uint8_t* header = node(tags_[tag].headerPage);
         writeU16(header + mdx::tagVersion,
                  static_cast<std::uint16_t>(readU16(header + mdx::tagVersion) + 1));
         writeToday(header + mdx::tagUpdatedDate);
+        touch(tags_[tag].headerPage);
     }
-    // Nodes first, then the tag headers and the file header that lead to them.
-    std::vector<std::uint32_t> headers;
-    for (std::size_t tag = 0; tag < tags_.size(); ++tag) {
-        headers.push_back(tags_[tag].headerPage);
+}
+
+void MdxFile::commit() {
+    if (dirty_.empty()) {
+        return;
+    }
+    std::uint8_t today[3];
+    writeToday(today);
+    if (std::memcmp(today, &bytes_[mdx::updatedDate], 3) != 0) {
+        std::memcpy(&bytes_[mdx::updatedDate], today, 3);
+        touch(0);
     }
     const std::uint64_t fileSize = static_cast<std::uint64_t>(pageCount_) * mdx::pageSize;
     if (file_.size() < fileSize) {
         file_.truncate(fileSize);
     }
+    // Nodes first, in runs of neighbouring nodes, then the tag headers and the file header that
+    // lead to them.
+    std::set<std::uint32_t> headers;
+    for (const MdxTag& t : tags_) {
+        headers.insert(t.headerPage);
+    }
+    std::sort(dirty_.begin(), dirty_.end());
+    std::vector<std::uint32_t> nodes;
     for (const std::uint32_t page : dirty_) {
-        if (page == 0 || std::find(headers.begin(), headers.end(), page) != headers.end()) {
-            continue;
+        if (page != 0 && headers.count(page) == 0) {
+            nodes.push_back(page);
         }
-        file_.writeAt(static_cast<std::uint64_t>(page) * mdx::pageSize,
-                      {node(page), mdx::nodeSize});
+    }
+    for (std::size_t i = 0; i < nodes.size();) {
+        std::size_t j = i + 1;
+        while (j < nodes.size() && nodes[j] == nodes[j - 1] + mdx::pagesPerNode) {
+            ++j;
+        }
+        file_.writeAt(static_cast<std::uint64_t>(nodes[i]) * mdx::pageSize,
+                      {node(nodes[i]), (j - i) * mdx::nodeSize});
+        i = j;
     }
     for (const std::uint32_t page : headers) {
-        if (dirty_.count(page) != 0) {
+        if (isDirty(page)) {
             file_.writeAt(static_cast<std::uint64_t>(page) * mdx::pageSize,
                           {node(page), mdx::nodeSize});
         }
     }
-    file_.writeAt(0, {bytes_.data(), mdx::headerPages * mdx::pageSize});
+    if (isDirty(0)) {
+        file_.writeAt(0, {bytes_.data(), mdx::headerPages * mdx::pageSize});
+    }
+    for (const std::uint32_t page : dirty_) {
+        dirtyFlags_[page] = false;
+    }
     dirty_.clear();
-    changedTags_.clear();
 }
 
 }  // namespace vexa::tables

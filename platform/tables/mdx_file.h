@@ -89,7 +89,10 @@ public:
     int compare(std::size_t tag, const std::uint8_t* keyA, std::uint32_t recordA,
                 const std::uint8_t* keyB, std::uint32_t recordB) const;
 
-    void insert(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record);
+    // newest: the record number is above every record number in the index (an append), so among
+    // equal keys it goes last without looking further.
+    void insert(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record,
+                bool newest = false);
     void remove(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record);
     void commit();
 
@@ -107,7 +110,8 @@ private:
     void setRoot(std::size_t tag, std::uint32_t page);
     void descendFirst(std::size_t tag, std::uint32_t page, MdxPosition& at) const;
     std::uint32_t maxRecordOf(std::size_t tag, std::uint32_t page) const;
-    MdxPosition locate(std::size_t tag, const std::uint8_t* key, std::uint32_t record) const;
+    MdxPosition locate(std::size_t tag, const std::uint8_t* key, std::uint32_t record,
+                       bool newest = false) const;
     void updateMaxUpwards(std::size_t tag, const MdxPosition& path, std::size_t level,
                           std::vector<std::uint8_t> key);
     void insertIntoParent(std::size_t tag, MdxPosition& path, std::size_t level, std::uint32_t left,
@@ -117,16 +121,29 @@ private:
     bool rightmostBelow(std::size_t tag, const MdxPosition& path, std::size_t level) const;
     std::uint32_t allocateNode(std::size_t tag);
     void freeNode(std::size_t tag, std::uint32_t page);
-    void touch(std::uint32_t page) { dirty_.insert(page); }
+    void touch(std::uint32_t page) {
+        if (page >= dirtyFlags_.size()) {
+            dirtyFlags_.resize(page + 1024, false);
+        }
+        if (!dirtyFlags_[page]) {
+            dirtyFlags_[page] = true;
+            dirty_.push_back(page);
+        }
+    }
+    bool isDirty(std::uint32_t page) const {
+        return page < dirtyFlags_.size() && dirtyFlags_[page];
+    }
     void touchTag(std::size_t tag);
+    void noteChange(std::size_t tag);
     [[noreturn]] void corrupt(std::size_t tag, const std::string& problem) const;
 
     TableFile file_;
     std::vector<std::uint8_t> bytes_;
     std::uint32_t pageCount_ = 0;
     std::vector<MdxTag> tags_;
-    std::set<std::uint32_t> dirty_;
-    std::set<std::size_t> changedTags_;
+    std::vector<std::uint32_t> dirty_;  // pages changed since the last commit
+    std::vector<bool> dirtyFlags_;
+    std::set<std::size_t> bumpedTags_;
 };
 
 }  // namespace vexa::tables

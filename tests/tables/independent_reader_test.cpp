@@ -20,8 +20,8 @@ namespace {
 std::string runChecker(const test::TempFolder& folder, const std::filesystem::path& dbf,
                        int& exitCode) {
     const std::filesystem::path out = folder / "checker.txt";
-    const std::string command = std::string("'") + TDBF_CHECKER + "' '" + dbf.string() +
-                                "' 0 >'" + out.string() + "' 2>&1";
+    const std::string command =
+        std::string("'") + TDBF_CHECKER + "' '" + dbf.string() + "' 0 >'" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return test::readBytes(out);
@@ -53,8 +53,12 @@ TEST(IndependentReader, AcceptsEveryTagOfAWorkAreaAfterRandomWrites) {
             } else {
                 table.append();
             }
-            table.setText("Callsign", pick({"w1aw", "W1AW", "\xC9" "cole", "Ecole", "_x", "-y",
-                                            " z", "DL1\xC4" "BC"}) +
+            table.setText("Callsign", pick({"w1aw", "W1AW",
+                                            "\xC9"
+                                            "cole",
+                                            "Ecole", "_x", "-y", " z",
+                                            "DL1\xC4"
+                                            "BC"}) +
                                           std::to_string(random() % 200));
             table.setText("Mobile", pick({"", "/m", "/M", "/P"}));
             table.setText("State", pick({"", "ct", "CT", "NY"}));
