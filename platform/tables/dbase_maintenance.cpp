@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/tables/dbase_create.h"
 #include "platform/tables/dbase_table.h"
 #include "platform/tables/dbf_values.h"
 #include "platform/tables/table_error.h"
@@ -101,38 +102,76 @@ std::vector<std::string> checkDbaseTable(const std::filesystem::path& dbfPath) {
     return problems;
 }
 
-void writeIndexFromRecords(const DbaseTable& table) {
-    const MdxFile* mdx = table.index();
-    if (mdx == nullptr) {
-        fail(table.fileName(), "has no production index to rebuild");
-    }
+std::vector<MdxTagDefinition> indexDefinitions(const MdxFile& mdx) {
     std::vector<MdxTagDefinition> definitions;
-    std::vector<std::vector<MdxEntry>> entries;
-    for (std::size_t tag = 0; tag < mdx->tags().size(); ++tag) {
-        const MdxTag& t = mdx->tags()[tag];
-        if (table.tagField(tag) == nullptr) {
-            fail(mdx->name(), "tag " + t.name + ": its expression \"" + t.expression +
-                                  "\" is not a field of the table");
-        }
+    for (const MdxTag& t : mdx.tags()) {
         definitions.push_back(
             {t.name, t.expression, t.keyType, t.keyLength, t.descending, t.unique});
-        entries.emplace_back();
     }
-    for (std::uint32_t record = 1; record <= table.structure().recordCount; ++record) {
+    return definitions;
+}
+
+void writeIndexFromRecords(const DbaseTable& table, const std::filesystem::path& mdxPath,
+                           const std::vector<MdxTagDefinition>& definitions) {
+    const DbfStructure& s = table.structure();
+    std::vector<const DbfField*> fields;
+    for (const MdxTagDefinition& d : definitions) {
+        const DbfField* f = s.find(d.fieldName);
+        if (f == nullptr) {
+            fail(mdxPath.string(), "tag " + d.name + ": its expression \"" + d.fieldName +
+                                       "\" is not a field of the table");
+        }
+        fields.push_back(f);
+    }
+    std::vector<std::vector<MdxEntry>> entries(definitions.size());
+    for (std::uint32_t record = 1; record <= s.recordCount; ++record) {
         const std::vector<std::uint8_t> bytes = table.readRecord(record);
         for (std::size_t tag = 0; tag < definitions.size(); ++tag) {
-            entries[tag].push_back({table.keyOf(tag, record, bytes.data()), record});
+            entries[tag].push_back({makeKey(definitions[tag].keyType, definitions[tag].keyLength,
+                                            table.fileName(), record, *fields[tag], bytes.data()),
+                                    record});
         }
     }
     const std::filesystem::path dbfPath = table.fileName();
-    MdxFile::write(mdx->name(), dbfPath.stem().string(), table.structure().languageDriver,
-                   definitions, std::move(entries), true);
+    MdxFile::write(mdxPath, dbfPath.stem().string(), s.languageDriver, definitions,
+                   std::move(entries), true);
 }
+
+namespace {
+
+bool isWorkArea(const DbfStructure& s) {
+    const std::vector<DbfField> expected = workAreaFields();
+    if (s.fields.size() != expected.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!sameFieldName(s.fields[i].name, expected[i].name) ||
+            s.fields[i].type != expected[i].type || s.fields[i].length != expected[i].length) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void rebuildDbaseIndex(const std::filesystem::path& dbfPath) {
     // Written while the table is held, so that no writer changes it meanwhile.
-    const DbaseTable table(dbfPath, "", Access::readWrite);
-    writeIndexFromRecords(table);
+    const DbaseTable table(dbfPath, "", Access::indexRebuild);
+    if (!table.structure().productionIndex) {
+        fail(table.fileName(), "has no production index to rebuild");
+    }
+    const std::filesystem::path mdxPath = productionIndexPath(dbfPath);
+    std::vector<MdxTagDefinition> definitions;
+    try {
+        definitions = indexDefinitions(MdxFile(mdxPath, false));
+    } catch (const TableError&) {
+        if (!isWorkArea(table.structure())) {
+            throw;
+        }
+        definitions = workAreaTags();
+    }
+    writeIndexFromRecords(table, mdxPath, definitions);
 }
 
 }  // namespace vexa::tables

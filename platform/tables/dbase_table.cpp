@@ -49,22 +49,27 @@ bool keyTypeFits(KeyType key, char fieldType) {
 
 }  // namespace
 
+std::filesystem::path productionIndexPath(const std::filesystem::path& dbfPath) {
+    std::filesystem::path mdxPath = dbfPath;
+    mdxPath.replace_extension(dbfPath.extension() == ".dbf" ? ".mdx" : ".MDX");
+    if (!std::filesystem::exists(mdxPath)) {
+        std::filesystem::path other = dbfPath;
+        other.replace_extension(dbfPath.extension() == ".dbf" ? ".MDX" : ".mdx");
+        if (std::filesystem::exists(other)) {
+            return other;
+        }
+    }
+    return mdxPath;
+}
+
 DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view indexTag, Access access)
-    : dbf_(path, access == Access::readWrite ? TableFile::Mode::readWrite : TableFile::Mode::read) {
-    if (access == Access::readWrite) {
+    : dbf_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite) {
+    if (access != Access::readOnly) {
         dbf_.lockForWriting();
     }
     structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
-    if (structure_.productionIndex) {
-        std::filesystem::path mdxPath = path;
-        mdxPath.replace_extension(path.extension() == ".dbf" ? ".mdx" : ".MDX");
-        if (!std::filesystem::exists(mdxPath)) {
-            std::filesystem::path other = path;
-            other.replace_extension(path.extension() == ".dbf" ? ".MDX" : ".mdx");
-            if (std::filesystem::exists(other)) {
-                mdxPath = other;
-            }
-        }
+    if (structure_.productionIndex && access != Access::indexRebuild) {
+        const std::filesystem::path mdxPath = productionIndexPath(path);
         mdx_ = std::make_unique<MdxFile>(mdxPath, access == Access::readWrite);
         for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
             const MdxTag& t = mdx_->tags()[tag];
@@ -108,10 +113,13 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
     if (access == Access::readOnly) {
         writeRefusal_ = "it is open for reading only";
     }
+    if (access == Access::indexRebuild) {
+        writeRefusal_ = "it is open for rebuilding its index only";
+    }
     if (mdx_ && writeRefusal_.empty() && !indexCoversLastRecord()) {
         // A writer stopped before its held-back index pages reached the disk.
         const std::filesystem::path mdxPath = mdx_->name();
-        writeIndexFromRecords(*this);
+        writeIndexFromRecords(*this, mdxPath, indexDefinitions(*mdx_));
         mdx_ = std::make_unique<MdxFile>(mdxPath, true);
     }
     first();

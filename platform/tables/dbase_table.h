@@ -17,7 +17,12 @@
 
 namespace vexa::tables {
 
-enum class Access { readOnly, readWrite };
+// indexRebuild: the records held for writing but the index file left unread and unwritten, so
+// that a rebuild can replace an index that no longer opens; nothing can be changed through it.
+enum class Access { readOnly, readWrite, indexRebuild };
+
+// The production index beside a .DBF: the same name with .MDX (in the case of the extension).
+std::filesystem::path productionIndexPath(const std::filesystem::path& dbfPath);
 
 // A dBASE table (.DBF) with its production index (.MDX, when the header says there is one) behind
 // the cursor interface. Opening never creates anything. With an index tag named, the walk follows

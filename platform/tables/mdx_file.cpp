@@ -112,9 +112,6 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
         tag.expression = trimmedName(h + mdx::tagExpression, mdx::tagExpressionLength);
         tags_.push_back(std::move(tag));
     }
-    for (std::size_t i = 0; i < tags_.size(); ++i) {
-        validNode(i, root(i));
-    }
 }
 
 bool MdxFile::freeListSound() const {

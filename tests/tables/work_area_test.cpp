@@ -265,3 +265,45 @@ TEST_F(WorkArea, ASecondWriterIsRefusedWithTheTableNamed) {
 
 }  // namespace
 }  // namespace vexa::tables
+
+namespace vexa::tables {
+namespace {
+
+TEST_F(WorkArea, AnIndexLeftBehindByAStoppedWriterIsRebuiltOnOpeningForWriting) {
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        appendCall(table, "M1");
+    }
+    const std::string indexBefore = test::readBytes(folder / "LogImp.MDX");
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        appendCall(table, "B2");
+        appendCall(table, "Z3");
+    }
+    // As if the writer had been killed before its held-back index pages were written.
+    test::writeBytes(folder / "LogImp.MDX", indexBefore);
+    EXPECT_FALSE(checkDbaseTable(dbf).empty());
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        EXPECT_EQ(walkCalls(table), (std::vector<std::string>{"B2", "M1", "Z3"}));
+    }
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+}
+
+TEST_F(WorkArea, RebuildReplacesAnIndexFileThatNoLongerOpens) {
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        appendCall(table, "K9");
+        appendCall(table, "A0");
+    }
+    test::writeBytes(folder / "LogImp.MDX", std::string(700, '\x55'));
+    EXPECT_THROW(DbaseTable(dbf, "CALLSIGN", Access::readOnly), TableError);
+    rebuildDbaseIndex(dbf);
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+    DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+    EXPECT_EQ(walkCalls(table), (std::vector<std::string>{"A0", "K9"}));
+    EXPECT_EQ(table.index()->tags().size(), 7u);
+}
+
+}  // namespace
+}  // namespace vexa::tables
