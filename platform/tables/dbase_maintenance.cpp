@@ -30,6 +30,20 @@ void checkRecords(const DbaseTable& table, std::vector<std::string>& problems) {
     }
 }
 
+std::size_t distinctKeys(const DbaseTable& table, std::size_t tag) {
+    const MdxTag& t = table.index()->tags()[tag];
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (std::uint32_t record = 1; record <= table.structure().recordCount; ++record) {
+        keys.push_back(table.keyOf(tag, record, table.readRecord(record).data()));
+    }
+    const auto less = [&](const auto& a, const auto& b) {
+        return compareKeys(t.keyType, a.data(), b.data(), t.keyLength) < 0;
+    };
+    std::sort(keys.begin(), keys.end(), less);
+    const auto equal = [&](const auto& a, const auto& b) { return !less(a, b) && !less(b, a); };
+    return static_cast<std::size_t>(std::unique(keys.begin(), keys.end(), equal) - keys.begin());
+}
+
 void checkIndex(const DbaseTable& table, std::vector<std::string>& problems) {
     const MdxFile& mdx = *table.index();
     for (const std::string& p : mdx.checkFile()) {
@@ -51,10 +65,21 @@ void checkIndex(const DbaseTable& table, std::vector<std::string>& problems) {
                                t.expression + "\" is not a field of the table");
             continue;
         }
-        if (entries.size() != count) {
+        // A unique tag holds one key for each distinct value; the others one for each record,
+        // deleted ones included.
+        const std::size_t expected = t.unique ? distinctKeys(table, tag) : count;
+        if (entries.size() != expected) {
             problems.push_back(mdx.name() + ": tag " + t.name + ": it holds " +
                                std::to_string(entries.size()) + " keys for " +
                                std::to_string(count) + " records");
+        }
+        for (std::size_t i = 1; t.unique && i < entries.size(); ++i) {
+            if (compareKeys(t.keyType, entries[i - 1].key.data(), entries[i].key.data(),
+                            t.keyLength) == 0) {
+                problems.push_back(mdx.name() + ": tag " + t.name +
+                                   ": the unique tag holds a key twice");
+                break;
+            }
         }
         std::vector<bool> seen(count + 1, false);
         std::size_t wrong = 0;

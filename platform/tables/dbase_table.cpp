@@ -93,6 +93,9 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
                     "its language driver sorts text keys by a table this program "
                     "does not have";
             }
+            if (t.unique && writeRefusal_.empty()) {
+                writeRefusal_ = "tag " + t.name + " is unique, which this program does not keep";
+            }
             if (sameFieldName(t.name, indexTag)) {
                 activeTag_ = tag;
             }

@@ -16,8 +16,8 @@ std::string systemReason() {
     return std::strerror(errno);
 }
 
-// The byte the engine's own writers lock to announce an open for writing lies far beyond any
-// real file size, so locking it never blocks readers of the data.
+// The writer's lock is on a byte far beyond any real file size, so it never blocks a reader of
+// the data itself.
 constexpr off_t writerLockOffset = 0x7FFFFFFE;
 
 }  // namespace
