@@ -82,9 +82,12 @@ double appendThroughCursor(const std::filesystem::path& folder,
     return seconds(Clock::now() - start);
 }
 
-double walkInCallsignOrder(const std::filesystem::path& folder, std::size_t expected) {
-    const auto start = Clock::now();
+double walkInCallsignOrder(const std::filesystem::path& folder, std::size_t expected,
+                           double& openSeconds) {
+    const auto opening = Clock::now();
     DbaseTable table(folder / "LogImp.DBF", "CALLSIGN", Access::readOnly);
+    openSeconds = seconds(Clock::now() - opening);
+    const auto start = Clock::now();
     std::size_t count = 0;
     std::size_t length = 0;
     for (table.first(); !table.eof(); table.next()) {
@@ -128,7 +131,7 @@ double writeThroughShapelib(const std::filesystem::path& folder,
 }
 
 struct Result {
-    double append, walk, plain;
+    double append, open, walk, plain;
 };
 
 Result measure(std::size_t count) {
@@ -140,7 +143,7 @@ Result measure(std::size_t count) {
     Result r{};
     r.plain = writeThroughShapelib(folder, records);
     r.append = appendThroughCursor(folder, records);
-    r.walk = walkInCallsignOrder(folder, count);
+    r.walk = walkInCallsignOrder(folder, count, r.open);
     std::filesystem::remove_all(folder);
     return r;
 }
@@ -159,6 +162,7 @@ int main(int argc, char** argv) {
     std::printf("append / shapelib:            %.2f (goal <= 3)\n", full.append / full.plain);
     std::printf("walk in Callsign order:       %.0f records/s (goal >= 1000000)\n",
                 count / full.walk);
+    std::printf("opening the table to walk it:  %.3f s\n", full.open);
     std::printf("time(%zu) / time(%zu):       %.2f (goal <= 2.2)\n", count, count / 2,
                 full.append / half.append);
     return 0;

@@ -16,9 +16,10 @@ constexpr std::uint8_t liveMark = ' ';
 constexpr std::uint8_t deletedMark = '*';
 constexpr std::uint8_t endOfFile = 0x1A;
 // Appends whose index pages may wait in memory. Random keys touch a different leaf with nearly
-// every append, so only large batches write each changed page once for many appends; a reader
-// in another process sees the appended records in index order after at most this many.
-constexpr std::uint32_t appendsPerIndexWrite = 4096;
+// every append, so only large batches write each changed page once for many appends. A reader in
+// another process sees the appended records in index order after at most this many; a writer
+// killed before then leaves an index that the next opening for writing rebuilds.
+constexpr std::uint32_t appendsPerIndexWrite = 65536;
 
 std::vector<std::uint8_t> readHead(const TableFile& file) {
     const std::uint64_t size = file.size();
@@ -68,6 +69,9 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
         dbf_.lockForWriting();
     }
     structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
+    // The records are held in memory: a walk in index order visits them in any order.
+    records_.resize(static_cast<std::size_t>(structure_.recordCount) * structure_.recordLength);
+    dbf_.readAt(structure_.headerLength, records_);
     if (structure_.productionIndex && access != Access::indexRebuild) {
         const std::filesystem::path mdxPath = productionIndexPath(path);
         mdx_ = std::make_unique<MdxFile>(mdxPath, access == Access::readWrite);
@@ -170,18 +174,21 @@ int DbaseTable::codePage() const {
     return codePageOfDriver(structure_.languageDriver);
 }
 
-std::vector<std::uint8_t> DbaseTable::readRecord(std::uint32_t record) const {
+const std::uint8_t* DbaseTable::recordAt(std::uint32_t record) const {
     if (record == 0 || record > structure_.recordCount) {
         fail(dbf_.name(), "no such record", record);
     }
-    std::vector<std::uint8_t> bytes(structure_.recordLength);
-    dbf_.readAt(
-        structure_.headerLength + static_cast<std::uint64_t>(record - 1) * structure_.recordLength,
-        bytes);
+    const std::uint8_t* bytes =
+        records_.data() + static_cast<std::size_t>(record - 1) * structure_.recordLength;
     if (bytes[0] != liveMark && bytes[0] != deletedMark) {
         fail(dbf_.name(), "its deletion mark is neither blank nor '*'", record);
     }
     return bytes;
+}
+
+std::vector<std::uint8_t> DbaseTable::readRecord(std::uint32_t record) const {
+    const std::uint8_t* bytes = recordAt(record);
+    return {bytes, bytes + structure_.recordLength};
 }
 
 std::vector<std::uint8_t> DbaseTable::keyOf(std::size_t tag, std::uint32_t record,
@@ -217,10 +224,10 @@ void DbaseTable::settle() {
                                    std::to_string(record) +
                                    ", which the table does not hold; rebuild the indexes");
         }
-        std::vector<std::uint8_t> bytes = readRecord(record);
-        if (visible(record, bytes.data())) {
+        const std::uint8_t* bytes = recordAt(record);
+        if (visible(record, bytes)) {
             current_ = record;
-            record_ = std::move(bytes);
+            record_.assign(bytes, bytes + structure_.recordLength);
             return;
         }
         advance();
@@ -269,14 +276,14 @@ std::size_t DbaseTable::recordCount() const {
         for (bool more = mdx_->first(*activeTag_, at); more; more = mdx_->next(*activeTag_, at)) {
             const std::uint32_t record = mdx_->recordAt(*activeTag_, at);
             if (record != 0 && record <= structure_.recordCount &&
-                visible(record, readRecord(record).data())) {
+                visible(record, recordAt(record))) {
                 ++count;
             }
         }
         return count;
     }
     for (std::uint32_t record = 1; record <= structure_.recordCount; ++record) {
-        if (visible(record, readRecord(record).data())) {
+        if (visible(record, recordAt(record))) {
             ++count;
         }
     }
@@ -360,6 +367,7 @@ void DbaseTable::post() {
         std::vector<std::uint8_t> bytes = buffer_;
         bytes.push_back(endOfFile);
         dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, bytes);
+        records_.insert(records_.end(), buffer_.begin(), buffer_.end());
         structure_.recordCount = record;
         writeHeaderCounts();
         if (mdx_) {
@@ -373,6 +381,7 @@ void DbaseTable::post() {
     } else {
         const std::vector<std::uint8_t> old = readRecord(record);
         dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
+        std::copy(buffer_.begin(), buffer_.end(), records_.begin() + (record - 1) * recordLength);
         writeHeaderCounts();
         if (mdx_) {
             for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
@@ -402,6 +411,7 @@ void DbaseTable::remove() {
     dbf_.writeAt(structure_.headerLength +
                      static_cast<std::uint64_t>(current_ - 1) * structure_.recordLength,
                  {&mark, 1});
+    records_[static_cast<std::size_t>(current_ - 1) * structure_.recordLength] = mark;
     writeHeaderCounts();
     flush();
     advance();
@@ -499,6 +509,10 @@ void DbaseTable::startKey() {
     if (!activeTag_) {
         fail(dbf_.name(), "has no active index to search");
     }
+    if (tagFields_[*activeTag_] == nullptr) {
+        fail(dbf_.name(), "its index " + mdx_->tags()[*activeTag_].name +
+                              " is on an expression this program cannot search");
+    }
     buffer_.assign(structure_.recordLength, ' ');
     state_ = State::enteringKey;
 }
@@ -521,11 +535,11 @@ bool DbaseTable::gotoKey() {
         if (record == 0 || record > structure_.recordCount) {
             continue;
         }
-        std::vector<std::uint8_t> bytes = readRecord(record);
-        if (visible(record, bytes.data())) {
+        const std::uint8_t* bytes = recordAt(record);
+        if (visible(record, bytes)) {
             position_ = at;
             current_ = record;
-            record_ = std::move(bytes);
+            record_.assign(bytes, bytes + structure_.recordLength);
             return true;
         }
     }

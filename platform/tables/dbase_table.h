@@ -90,6 +90,7 @@ private:
     enum class State { browsing, editing, appending, enteringKey };
 
     const DbfField& field(std::string_view name) const;
+    const std::uint8_t* recordAt(std::uint32_t record) const;
     // The number of the record whose fields are read or written: the one being composed gets
     // the next number.
     std::uint32_t recordInHand() const;
@@ -115,6 +116,7 @@ private:
     MdxPosition position_;
     std::uint32_t naturalPosition_ = 0;
     std::uint32_t current_ = 0;
+    std::vector<std::uint8_t> records_;  // every record, as in the file
     std::vector<std::uint8_t> record_;
     std::vector<std::uint8_t> buffer_;
     std::optional<RecordFilter> filter_;

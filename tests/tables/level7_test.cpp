@@ -17,10 +17,10 @@ std::string level7Table() {
     std::string h(0x44, '\0');
     h[0] = 0x04;
     h[1] = 120, h[2] = 5, h[3] = 6;
-    h[4] = 1;                   // one record
+    h[4] = 1;  // one record
     const int headerLength = 0x44 + 2 * 48 + 1;
     h[8] = static_cast<char>(headerLength), h[9] = static_cast<char>(headerLength >> 8);
-    h[10] = 1 + 12 + 1;         // record length
+    h[10] = 1 + 12 + 1;  // record length
     std::string driver = "DBWINUS0";
     h.replace(0x20, driver.size(), driver);
     const auto descriptor = [](const std::string& name, char type, int length) {
