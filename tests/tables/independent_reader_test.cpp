@@ -5,12 +5,14 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "platform/tables/dbase_create.h"
+#include "platform/tables/dbase_maintenance.h"
 #include "platform/tables/dbase_table.h"
 #include "tests/support/temp_folder.h"
 
@@ -78,6 +80,53 @@ TEST(IndependentReader, AcceptsEveryTagOfAWorkAreaAfterRandomWrites) {
     EXPECT_EQ(exitCode, 0) << report;
     EXPECT_NE(report.find("RESULT: OK"), std::string::npos) << report;
     EXPECT_NE(report.find("langid=$57"), std::string::npos) << report;
+}
+
+TEST(IndependentReader, AcceptsNumericDescendingAndDateTagsAfterRandomWrites) {
+    test::TempFolder folder;
+    const std::filesystem::path dbf = folder / "LEDGER.DBF";
+    createDbaseTable(dbf,
+                     {{"NAME", 'C', 10, 0, 0, false},
+                      {"AMOUNT", 'N', 9, 2, 0, false},
+                      {"COUNT", 'N', 6, 0, 0, false},
+                      {"WHEN", 'D', 8, 0, 0, false}},
+                     {{"NAME", "NAME", KeyType::character, 10, false, false},
+                      {"AMOUNT", "AMOUNT", KeyType::numeric, 12, false, false},
+                      {"AMOUNTDOWN", "AMOUNT", KeyType::numeric, 12, true, false},
+                      {"COUNT", "COUNT", KeyType::numeric, 12, false, false},
+                      {"WHEN", "WHEN", KeyType::date, 8, true, false}},
+                     0x57);
+    std::mt19937 random(5);
+    {
+        DbaseTable table(dbf, "AMOUNT", Access::readWrite);
+        for (int i = 0; i < 1500; ++i) {
+            if (i > 50 && random() % 3 == 0) {
+                table.first();
+                for (unsigned skip = random() % 40; skip > 0 && !table.eof(); --skip) {
+                    table.next();
+                }
+                if (table.eof()) {
+                    continue;
+                }
+                table.edit();
+            } else {
+                table.append();
+            }
+            table.setText("NAME", "n" + std::to_string(random() % 100));
+            const long cents = static_cast<long>(random() % 2000001) - 1000000;
+            char amount[32];
+            std::snprintf(amount, sizeof amount, "%.2f", cents / 100.0);
+            table.setText("AMOUNT", random() % 10 == 0 ? "" : amount);
+            table.setText("COUNT", std::to_string(static_cast<long>(random() % 200) - 100));
+            table.setDate("WHEN", static_cast<DayNumber>(random() % 3000));
+            table.post();
+        }
+    }
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+    int exitCode = 0;
+    const std::string report = runChecker(folder, dbf, exitCode);
+    EXPECT_EQ(exitCode, 0) << report;
+    EXPECT_NE(report.find("RESULT: OK"), std::string::npos) << report;
 }
 
 }  // namespace
