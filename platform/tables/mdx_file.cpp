@@ -330,8 +330,7 @@ bool MdxFile::seek(std::size_t tag, std::span<const std::uint8_t> key, std::uint
     return next(tag, at);
 }
 
-bool MdxFile::rightmostBelow(std::size_t tag, const MdxPosition& path, std::size_t level) const {
-    (void)tag;
+bool MdxFile::rightmostBelow(const MdxPosition& path, std::size_t level) const {
     for (std::size_t l = 0; l < level; ++l) {
         if (path.path[l].index != readU32(node(path.path[l].page))) {
             return false;
@@ -427,7 +426,7 @@ void MdxFile::insert(std::size_t tag, std::span<const std::uint8_t> key, std::ui
     std::memcpy(e + 4, key.data(), t.keyLength);
     std::memcpy(e + t.itemLength, entries + leaf.index * t.itemLength,
                 (count - leaf.index) * t.itemLength);
-    const bool rightmostAppend = leaf.index == count && rightmostBelow(tag, path, leafLevel);
+    const bool rightmostAppend = leaf.index == count && rightmostBelow(path, leafLevel);
     const std::uint32_t leftCount = rightmostAppend ? count : (count + 1) / 2;
     const std::uint32_t right = allocateNode(tag);
     n = node(leaf.page);

@@ -101,7 +101,6 @@ public:
     std::vector<std::string> checkFile() const;
 
 private:
-    struct Node;
     std::uint8_t* node(std::uint32_t page);
     const std::uint8_t* node(std::uint32_t page) const;
     const std::uint8_t* validNode(std::size_t tag, std::uint32_t page) const;
@@ -118,7 +117,8 @@ private:
                           std::vector<std::uint8_t> leftMax, std::uint32_t right,
                           bool rightmostAppend);
     void removeChild(std::size_t tag, MdxPosition& path, std::size_t level);
-    bool rightmostBelow(std::size_t tag, const MdxPosition& path, std::size_t level) const;
+    // Whether every node above level on the path leads through its last child.
+    bool rightmostBelow(const MdxPosition& path, std::size_t level) const;
     std::uint32_t allocateNode(std::size_t tag);
     void freeNode(std::size_t tag, std::uint32_t page);
     void touch(std::uint32_t page) {

@@ -71,6 +71,25 @@ TEST(VexaTablesTool, CreatesAppendsDumpsAndChecksAWorkArea) {
     EXPECT_NE(info.out.find("CALLSIGN on Callsign"), std::string::npos) << info.out;
 }
 
+TEST(VexaTablesTool, DumpsDeletedRecordsOnlyWhenAskedAndMarksThem) {
+    TempFolder folder;
+    const std::string dbf = quoted((folder / "LogImp.DBF").string());
+    ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
+    ASSERT_EQ(runTool(folder, "append " + dbf, "Callsign\nA1\nB2\n").exitCode, 0);
+    std::string bytes = readBytes(folder / "LogImp.DBF");
+    bytes[32 + 36 * 32 + 1] = '*';  // the first record deleted
+    writeBytes(folder / "LogImp.DBF", bytes);
+    const ToolRun live = runTool(folder, "dump " + dbf);
+    EXPECT_EQ(live.out.find("A1"), std::string::npos) << live.out;
+    EXPECT_NE(live.out.find("B2"), std::string::npos) << live.out;
+    const ToolRun all = runTool(folder, "dump " + dbf + " --deleted --index callsign");
+    EXPECT_NE(all.out.find(",DUPEENTRY,_deleted\r\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("A1,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,True\r\n"), std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("B2,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,False\r\n"), std::string::npos)
+        << all.out;
+}
+
 TEST(VexaTablesTool, RefusesToOverwriteAnExistingWorkArea) {
     TempFolder folder;
     ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
