@@ -112,24 +112,15 @@ long double numericKeyValue(const std::uint8_t* key) {
     return (key[1] & negativeSign) ? -value : value;
 }
 
-int compareKeys(KeyType type, const std::uint8_t* a, const std::uint8_t* b, std::size_t keyLength) {
-    switch (type) {
-        case KeyType::character: {
-            const int c = std::memcmp(a, b, keyLength);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        case KeyType::date: {
-            const double x = readF64(a);
-            const double y = readF64(b);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case KeyType::numeric: {
-            const long double x = numericKeyValue(a);
-            const long double y = numericKeyValue(b);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
+int compareValueKeys(KeyType type, const std::uint8_t* a, const std::uint8_t* b) {
+    if (type == KeyType::date) {
+        const double x = readF64(a);
+        const double y = readF64(b);
+        return (x > y) - (x < y);
     }
-    return 0;
+    const long double x = numericKeyValue(a);
+    const long double y = numericKeyValue(b);
+    return (x > y) - (x < y);
 }
 
 }  // namespace vexa::tables

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,18 @@ std::vector<std::uint8_t> makeKey(KeyType type, std::size_t keyLength, std::stri
                                   std::uint32_t record, const DbfField& field,
                                   const std::uint8_t* recordBytes);
 
+// Ascending order of date and numeric keys, by value.
+int compareValueKeys(KeyType type, const std::uint8_t* a, const std::uint8_t* b);
+
 // Ascending key order: character keys by their bytes, dates and numbers by value.
-int compareKeys(KeyType type, const std::uint8_t* a, const std::uint8_t* b, std::size_t keyLength);
+inline int compareKeys(KeyType type, const std::uint8_t* a, const std::uint8_t* b,
+                       std::size_t keyLength) {
+    if (type == KeyType::character) {
+        const int c = std::memcmp(a, b, keyLength);
+        return (c > 0) - (c < 0);
+    }
+    return compareValueKeys(type, a, b);
+}
 
 // The number a numeric key stands for.
 long double numericKeyValue(const std::uint8_t* key);
