@@ -70,6 +70,11 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
     }
     structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
     // The records are held in memory: a walk in index order visits them in any order.
+    constexpr std::uint64_t largestTable = 2ULL << 30;
+    if (static_cast<std::uint64_t>(structure_.recordCount) * structure_.recordLength >
+        largestTable) {
+        fail(dbf_.name(), "is larger than the 2 GiB of records this program reads");
+    }
     records_.resize(static_cast<std::size_t>(structure_.recordCount) * structure_.recordLength);
     dbf_.readAt(structure_.headerLength, records_);
     if (structure_.productionIndex && access != Access::indexRebuild) {
@@ -358,10 +363,9 @@ void DbaseTable::post() {
     const std::uint64_t recordLength = structure_.recordLength;
     std::uint32_t record = current_;
     if (state_ == State::appending) {
-        if (structure_.recordCount == 0xFFFFFFFFu ||
-            structure_.headerLength + (structure_.recordCount + 1ULL) * recordLength >
-                0xFFFFFFFFULL) {
-            fail(dbf_.name(), "is full");
+        if (structure_.headerLength + (structure_.recordCount + 1ULL) * recordLength >
+            (2ULL << 30)) {
+            fail(dbf_.name(), "is full: this program keeps tables below 2 GiB");
         }
         record = structure_.recordCount + 1;
         std::vector<std::uint8_t> bytes = buffer_;

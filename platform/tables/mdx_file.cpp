@@ -42,8 +42,10 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
     if (size < mdx::headerPages * mdx::pageSize) {
         fail(name(), "is too short to be a production index");
     }
-    if (size > 0xFFFFFFFFULL * mdx::pageSize / 2) {
-        fail(name(), "is too large to be a production index");
+    // The file is held in memory; far beyond any index of the logger's tables.
+    constexpr std::uint64_t largestIndex = 1ULL << 30;
+    if (size > largestIndex) {
+        fail(name(), "is larger than the 1 GiB this program reads as a production index");
     }
     bytes_.resize(size);
     file_.readAt(0, bytes_);
