@@ -161,7 +161,7 @@ void MdxFile::write(const std::filesystem::path& path, std::string_view tableNam
         writeU16(th + mdx::tagKeyLength, t.keyLength);
         writeU16(th + mdx::tagMaxKeys, t.maxKeys);
         writeU16(th + mdx::tagItemLength, t.itemLength);
-        writeU16(th + mdx::tagVersion, 2);
+        th[mdx::tagChangeCounter] = 1;
         th[mdx::tagUnique] = d.unique ? 1 : 0;
         std::memcpy(th + mdx::tagExpression, d.fieldName.data(),
                     std::min(d.fieldName.size(), mdx::tagExpressionLength - 1));

@@ -576,13 +576,7 @@ void MdxFile::removeChild(std::size_t tag, MdxPosition& path, std::size_t level)
 }
 
 void MdxFile::noteChange(std::size_t tag) {
-    // The tag's change counter and date move once per opening, as a sign for other readers that
-    // their cached pages are stale.
-    if (bumpedTags_.insert(tag).second) {
-        std::uint8_t* header = node(tags_[tag].headerPage);
-        writeU16(header + mdx::tagVersion,
-                 static_cast<std::uint16_t>(readU16(header + mdx::tagVersion) + 1));
-        writeToday(header + mdx::tagUpdatedDate);
+    if (changedTags_.insert(tag).second) {
         touch(tags_[tag].headerPage);
     }
 }
@@ -597,6 +591,14 @@ void MdxFile::commit() {
         std::memcpy(&bytes_[mdx::updatedDate], today, 3);
         touch(0);
     }
+    // Each written change of a tag moves its one-byte change counter and its date, the sign by
+    // which other readers know that pages they hold are stale.
+    for (const std::size_t tag : changedTags_) {
+        std::uint8_t* header = node(tags_[tag].headerPage);
+        ++header[mdx::tagChangeCounter];
+        writeToday(header + mdx::tagUpdatedDate);
+    }
+    changedTags_.clear();
     const std::uint64_t fileSize = static_cast<std::uint64_t>(pageCount_) * mdx::pageSize;
     if (file_.size() < fileSize) {
         file_.truncate(fileSize);
