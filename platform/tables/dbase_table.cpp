@@ -1,5 +1,6 @@
 #include "platform/tables/dbase_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -16,10 +17,11 @@ constexpr std::uint8_t liveMark = ' ';
 constexpr std::uint8_t deletedMark = '*';
 constexpr std::uint8_t endOfFile = 0x1A;
 // Appends whose index pages may wait in memory. Random keys touch a different leaf with nearly
-// every append, so only large batches write each changed page once for many appends. A reader in
-// another process sees the appended records in index order after at most this many; a writer
-// killed before then leaves an index that the next opening for writing rebuilds.
-constexpr std::uint32_t appendsPerIndexWrite = 65536;
+// every append, so only large batches write each changed page once for many appends; batches
+// that grow with the table keep the pages written per append from growing with it. A reader in
+// another process sees the appended records in index order after such a batch; a writer killed
+// before then leaves an index that the next opening for writing rebuilds.
+constexpr std::uint32_t fewestAppendsPerIndexWrite = 4096;
 
 std::vector<std::uint8_t> readHead(const TableFile& file) {
     const std::uint64_t size = file.size();
@@ -378,7 +380,8 @@ void DbaseTable::post() {
             for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
                 mdx_->insert(tag, keyOf(tag, record, buffer_.data()), record, true);
             }
-            if (++heldBackAppends_ >= appendsPerIndexWrite) {
+            if (++heldBackAppends_ >=
+                std::max(fewestAppendsPerIndexWrite, structure_.recordCount / 2)) {
                 flush();
             }
         }
