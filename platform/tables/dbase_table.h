@@ -39,8 +39,8 @@ public:
 
     // Index pages changed by appends are written in batches (a killed writer leaves the records
     // and an index that the next opening for writing finds behind and rebuilds); edits and
-    // deletes reach every file before post() returns. flush() writes what is held back.
-    void flush();
+    // deletes reach every file before post() returns.
+    void flush() override;
 
     void first() override;
     void next() override;

@@ -43,6 +43,9 @@ public:
     virtual void cancel() = 0;
     // Deletes the current record; the cursor moves to the next visible one.
     virtual void remove() = 0;
+    // Writes whatever the cursor still holds back (index pages of appends). Closing the cursor
+    // does the same but cannot report a failure.
+    virtual void flush() = 0;
 
     virtual std::string text(std::string_view field) const = 0;
     virtual bool boolean(std::string_view field) const = 0;

@@ -290,6 +290,17 @@ TEST_F(WorkArea, AnIndexLeftBehindByAStoppedWriterIsRebuiltOnOpeningForWriting) 
     EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
 }
 
+TEST_F(WorkArea, FlushWritesTheIndexPagesThatAppendsHeldBack) {
+    DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+    appendCall(table, "W2");
+    appendCall(table, "W1");
+    EXPECT_FALSE(checkDbaseTable(dbf).empty());  // another reader sees the records only
+    table.flush();
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+    DbaseTable reader(dbf, "CALLSIGN", Access::readOnly);
+    EXPECT_EQ(walkCalls(reader), (std::vector<std::string>{"W1", "W2"}));
+}
+
 TEST_F(WorkArea, RebuildReplacesAnIndexFileThatNoLongerOpens) {
     {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
