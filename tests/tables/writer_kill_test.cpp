@@ -24,12 +24,28 @@ std::string callOf(std::uint32_t n) {
     return "K" + std::to_string(n * 7919 % 100000);
 }
 
-// Appends records for ever, telling the parent the number of each post that returned.
+bool isCallOf(const std::string& text, std::uint32_t n) {
+    return text == callOf(n) || text == callOf(n) + "E";
+}
+
+// Appends records for ever, and now and then edits the call sign of an earlier one (an edit
+// writes its index pages at once, so a kill can fall among them), telling the parent the number
+// of each append whose post returned.
 [[noreturn]] void writeUntilKilled(const std::filesystem::path& dbf, int reportPipe) {
     try {
-        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        DbaseTable table(dbf, "", Access::readWrite);
         for (std::uint32_t n = static_cast<std::uint32_t>(table.structure().recordCount) + 1;;
              ++n) {
+            if (n % 3 == 0) {
+                table.first();
+                for (std::uint32_t skip = n / 2; skip > 1; --skip) {
+                    table.next();
+                }
+                table.edit();
+                table.setText("Callsign", callOf(table.recordNumber()) +
+                                              (table.text("Callsign").back() == 'E' ? "" : "E"));
+                table.post();
+            }
             table.append();
             table.setText("Callsign", callOf(n));
             table.setText("Band", std::to_string(n % 13) + "M");
@@ -79,7 +95,7 @@ TEST(WriterKill, LeavesEveryReturnedPostAndARepairableIndex) {
             ASSERT_GE(table.structure().recordCount, confirmed) << "trial " << trial;
             for (std::uint32_t record = 1; record <= confirmed; ++record, table.next()) {
                 ASSERT_EQ(table.recordNumber(), record);
-                ASSERT_EQ(table.text("Callsign"), callOf(record));
+                ASSERT_TRUE(isCallOf(table.text("Callsign"), record)) << table.text("Callsign");
             }
         }
         if (!checkDbaseTable(dbf).empty()) {
