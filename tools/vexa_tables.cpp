@@ -49,6 +49,8 @@ int info(const std::vector<std::string>& args) {
     const DbfStructure& s = table.structure();
     std::cout << "file: " << table.fileName() << "\n"
               << "level: dBASE " << (s.level == 7 ? "7" : "III/IV") << "\n"
+              << "last update: " << s.updatedYear << "-" << (s.updatedMonth < 10 ? "0" : "")
+              << s.updatedMonth << "-" << (s.updatedDay < 10 ? "0" : "") << s.updatedDay << "\n"
               << "records: " << s.recordCount << "\n"
               << "record length: " << s.recordLength << "\n"
               << "language driver: " << static_cast<int>(s.languageDriver) << " "
@@ -63,7 +65,7 @@ int info(const std::vector<std::string>& args) {
         std::cout << "\n";
     }
     if (const MdxFile* mdx = table.index()) {
-        std::cout << "index: " << mdx->name() << "\n";
+        std::cout << "index: " << mdx->name() << " (" << mdx->pageCount() << " pages)\n";
         for (const MdxTag& t : mdx->tags()) {
             std::cout << "  " << t.name << " on " << t.expression << " (" << t.keyTypeCode << " "
                       << t.keyLength << (t.descending ? ", descending" : "")

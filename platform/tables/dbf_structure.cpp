@@ -73,6 +73,9 @@ DbfStructure parseDbfStructure(std::string_view file, const std::vector<std::uin
             fail(file, "is not a dBASE III, IV or 7 table (version byte " +
                            std::to_string(head[0]) + ")");
     }
+    s.updatedYear = 1900 + head[1];
+    s.updatedMonth = head[2];
+    s.updatedDay = head[3];
     s.recordCount = readU32(&head[4]);
     s.headerLength = readU16(&head[8]);
     s.recordLength = readU16(&head[10]);

@@ -21,6 +21,9 @@ struct DbfField {
 struct DbfStructure {
     int level = 4;
     std::uint8_t versionByte = 0x03;
+    int updatedYear = 1900;  // the date of the last change, as the header keeps it
+    int updatedMonth = 1;
+    int updatedDay = 1;
     std::uint32_t recordCount = 0;
     std::uint16_t headerLength = 0;
     std::uint16_t recordLength = 0;
