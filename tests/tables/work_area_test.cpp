@@ -301,6 +301,22 @@ TEST_F(WorkArea, FlushWritesTheIndexPagesThatAppendsHeldBack) {
     EXPECT_EQ(walkCalls(reader), (std::vector<std::string>{"W1", "W2"}));
 }
 
+TEST_F(WorkArea, AMissingIndexFileIsAnErrorNamingItAndRebuildWritesItAgain) {
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        appendCall(table, "G4ABC");
+    }
+    std::filesystem::remove(folder / "LogImp.MDX");
+    try {
+        DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+        FAIL() << "opened without its index file";
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("LogImp.MDX"), std::string::npos) << error.what();
+    }
+    rebuildDbaseIndex(dbf);
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+}
+
 TEST_F(WorkArea, RebuildReplacesAnIndexFileThatNoLongerOpens) {
     {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
