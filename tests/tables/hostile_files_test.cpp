@@ -56,7 +56,7 @@ TEST_P(HostileFile, GivesAnErrorNamingTheFileAndTheCheckReportsIt) {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
         for (int i = 0; i < 300; ++i) {
             table.append();
-            table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
+            table.setText("Callsign", std::string("W").append(std::to_string(i * 7919 % 1000)));
             table.setText("Date", "2001-02-03");
             table.post();
         }

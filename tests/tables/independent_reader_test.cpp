@@ -112,7 +112,7 @@ TEST(IndependentReader, AcceptsNumericDescendingAndDateTagsAfterRandomWrites) {
             } else {
                 table.append();
             }
-            table.setText("NAME", "n" + std::to_string(random() % 100));
+            table.setText("NAME", std::string("n").append(std::to_string(random() % 100)));
             const long cents = static_cast<long>(random() % 2000001) - 1000000;
             char amount[32];
             std::snprintf(amount, sizeof amount, "%.2f", cents / 100.0);

@@ -31,7 +31,7 @@ std::vector<TablePair> soundTables(const test::TempFolder& folder) {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
         for (int i = 0; i < 400; ++i) {
             table.append();
-            table.setText("Callsign", "K" + std::to_string(i * 7919 % 1000));
+            table.setText("Callsign", std::string("K").append(std::to_string(i * 7919 % 1000)));
             table.setText("Band", std::to_string(i % 7) + "M");
             table.setText("Date", "2010-10-10");
             table.post();

@@ -106,7 +106,7 @@ TEST(VexaTablesTool, CheckReportsADamagedIndexAndRebuildRepairsIt) {
     ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
     std::string input = "Callsign,Band\n";
     for (int i = 0; i < 500; ++i) {
-        input += "K" + std::to_string(i * 37 % 500) + ",20M\n";
+        input.append("K").append(std::to_string(i * 37 % 500)).append(",20M\n");
     }
     ASSERT_EQ(runTool(folder, "append " + dbf, input).exitCode, 0);
     // Damage: a record's call sign changed behind the index's back.

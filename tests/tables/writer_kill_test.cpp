@@ -21,7 +21,7 @@ namespace vexa::tables {
 namespace {
 
 std::string callOf(std::uint32_t n) {
-    return "K" + std::to_string(n * 7919 % 100000);
+    return std::string("K").append(std::to_string(n * 7919 % 100000));
 }
 
 bool isCallOf(const std::string& text, std::uint32_t n) {
