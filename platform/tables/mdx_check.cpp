@@ -156,6 +156,16 @@ std::vector<std::string> MdxFile::checkFile() const {
     if (count > 0 && roots != 1) {
         problems.push_back("the tag name tree has " + std::to_string(roots) + " roots");
     }
+    // Every page is a file header page, a tag header, a node of a tag's tree or free.
+    std::uint64_t accounted = mdx::headerPages + freePages.size() * mdx::pagesPerNode;
+    for (std::size_t tag = 0; tag < count; ++tag) {
+        accounted += mdx::pagesPerNode + treePageCount(tag);
+    }
+    if (accounted != pageCount_) {
+        problems.push_back("of its " + std::to_string(pageCount_) + " pages " +
+                           std::to_string(accounted) +
+                           " belong to headers, trees and the free list");
+    }
     return problems;
 }
 

@@ -128,6 +128,22 @@ bool MdxFile::freeListSound() const {
     return true;
 }
 
+std::uint32_t MdxFile::freePageCount() const {
+    std::uint32_t pages = 0;
+    for (std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]); page != 0 && pages < pageCount_;
+         page = readU32(node(page) + 4)) {
+        if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode) {
+            break;
+        }
+        pages += mdx::pagesPerNode;
+    }
+    return pages;
+}
+
+std::uint32_t MdxFile::treePageCount(std::size_t tag) const {
+    return readU32(node(tags_[tag].headerPage) + mdx::tagPages);
+}
+
 void MdxFile::corrupt(std::size_t tag, const std::string& problem) const {
     fail(name(), "tag " + tags_[tag].name + ": " + problem);
 }

@@ -75,6 +75,9 @@ public:
     // Whether the chain of free pages stays inside the file and ends; new nodes are taken from
     // it, so a damaged chain must not be written through.
     bool freeListSound() const;
+    // Pages on the free list, and pages of a tag's tree as its header counts them.
+    std::uint32_t freePageCount() const;
+    std::uint32_t treePageCount(std::size_t tag) const;
 
     // Walk of a tag in its order; each returns false when there is no such entry.
     bool first(std::size_t tag, MdxPosition& at) const;

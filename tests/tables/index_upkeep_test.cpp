@@ -174,6 +174,53 @@ TEST(IndexUpkeep, EveryTagMatchesASortOfTheDataAfterRandomWrites) {
     EXPECT_EQ(table.recordCount(), live);
 }
 
+// Moving every key from one end of a tag to the other empties whole nodes: they must leave the
+// tree (the root shrinking when it keeps one child) and be used again by later splits.
+TEST(IndexUpkeep, EmptiedNodesLeaveTheTreeAndAreUsedAgain) {
+    test::TempFolder folder;
+    const std::filesystem::path dbf = createWorkArea(folder.path());
+    // Every page of the file is a header page, a tag header, a node of a tree or free.
+    const auto pages = [&] {
+        const DbaseTable table(dbf, "", Access::readOnly);
+        const MdxFile& mdx = *table.index();
+        std::uint32_t accounted = 4 + mdx.freePageCount();
+        for (std::size_t tag = 0; tag < mdx.tags().size(); ++tag) {
+            accounted += 2 + mdx.treePageCount(tag);
+        }
+        EXPECT_EQ(accounted, mdx.pageCount());
+        return mdx.pageCount();
+    };
+    const auto moveAll = [&](const std::string& prefix) {
+        DbaseTable table(dbf, "", Access::readWrite);
+        for (table.first(); !table.eof(); table.next()) {
+            table.edit();
+            table.setText("Callsign", prefix + std::to_string(table.recordNumber() + 1000));
+            table.post();
+        }
+    };
+    {
+        DbaseTable table(dbf, "", Access::readWrite);
+        for (int i = 0; i < 400; ++i) {
+            table.append();
+            table.setText("Callsign", std::to_string(i + 1000).insert(0, "A"));
+            table.post();
+        }
+    }
+    std::vector<std::uint32_t> sizes;
+    for (int round = 0; round < 6; ++round) {
+        moveAll(round % 2 == 0 ? "Z" : "A");
+        EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{}) << "round " << round;
+        sizes.push_back(pages());
+    }
+    // After a few rounds freed nodes cover every later split: the file stops growing.
+    EXPECT_EQ(sizes[4], sizes[2]);
+    EXPECT_EQ(sizes[5], sizes[3]);
+    DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+    table.first();
+    EXPECT_EQ(table.text("Callsign"), "A1001");
+    EXPECT_EQ(table.recordCount(), 400u);
+}
+
 TEST(IndexUpkeep, RebuildWritesTheSameOrderAsTheUpkeep) {
     test::TempFolder folder;
     const std::filesystem::path dbf = createWorkArea(folder.path());
