@@ -157,6 +157,7 @@ int append(const std::vector<std::string>& args) {
         table.post();
         ++count;
     }
+    table.flush();
     std::cout << count << " records appended\n";
     return 0;
 }
