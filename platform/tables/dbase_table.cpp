@@ -130,8 +130,13 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
     if (access == Access::indexRebuild) {
         writeRefusal_ = "it is open for rebuilding its index only";
     }
-    if (mdx_ && writeRefusal_.empty() && !indexCoversLastRecord()) {
-        // A writer stopped before its held-back index pages reached the disk.
+    if (mdx_ && (activeTag_ || writeRefusal_.empty()) && !indexCoversLastRecord()) {
+        // A writer holds index pages back, or stopped before they reached the disk.
+        if (!writeRefusal_.empty()) {
+            fail(mdx_->name(),
+                 "its index is behind the records of the table (another program is writing "
+                 "it, or stopped early); rebuild the indexes once no program writes it");
+        }
         const std::filesystem::path mdxPath = mdx_->name();
         writeIndexFromRecords(*this, mdxPath, indexDefinitions(*mdx_));
         mdx_ = std::make_unique<MdxFile>(mdxPath, true);
@@ -161,6 +166,9 @@ bool DbaseTable::indexCoversLastRecord() const {
     }
     const std::vector<std::uint8_t> bytes = readRecord(last);
     for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+        if (tagFields_[tag] == nullptr) {
+            continue;  // no key can be made for it; the check reports such a tag
+        }
         const std::vector<std::uint8_t> key = keyOf(tag, last, bytes.data());
         MdxPosition at;
         if (!mdx_->seek(tag, key, last, at) || mdx_->recordAt(tag, at) != last) {

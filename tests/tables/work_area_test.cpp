@@ -295,6 +295,7 @@ TEST_F(WorkArea, FlushWritesTheIndexPagesThatAppendsHeldBack) {
     appendCall(table, "W2");
     appendCall(table, "W1");
     EXPECT_FALSE(checkDbaseTable(dbf).empty());  // another reader sees the records only
+    EXPECT_THROW(DbaseTable(dbf, "CALLSIGN", Access::readOnly), TableError);
     table.flush();
     EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
     DbaseTable reader(dbf, "CALLSIGN", Access::readOnly);
