@@ -63,21 +63,24 @@ double appendThroughCursor(const std::filesystem::path& folder,
                            const std::vector<WorkRecord>& records) {
     const std::filesystem::path dbf = createWorkArea(folder);
     const auto start = Clock::now();
-    DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
-    for (const WorkRecord& r : records) {
-        table.append();
-        table.setText("Callsign", r.callsign);
-        table.setText("Mobile", r.mobile);
-        table.setText("State", r.state);
-        table.setText("Date", r.date);
-        table.setText("Time", r.time);
-        table.setText("Frequency", r.frequency);
-        table.setText("Band", r.band);
-        table.setText("Mode", r.mode);
-        table.setText("Name", r.name);
-        table.setText("City", r.city);
-        table.setText("Country", r.country);
-        table.post();
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        for (const WorkRecord& r : records) {
+            table.append();
+            table.setText("Callsign", r.callsign);
+            table.setText("Mobile", r.mobile);
+            table.setText("State", r.state);
+            table.setText("Date", r.date);
+            table.setText("Time", r.time);
+            table.setText("Frequency", r.frequency);
+            table.setText("Band", r.band);
+            table.setText("Mode", r.mode);
+            table.setText("Name", r.name);
+            table.setText("City", r.city);
+            table.setText("Country", r.country);
+            table.post();
+        }
+        table.flush();
     }
     return seconds(Clock::now() - start);
 }
