@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -43,7 +44,13 @@ private:
                 if (fileToChoose.isEmpty()) {
                     dialog->reject();
                 } else {
-                    dialog->selectFile(fileToChoose);
+                    // Typed rather than selected: a selection waits for the dialog's folder
+                    // listing, which a busy machine may not have finished yet.
+                    if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+                        typed->setText(fileToChoose);
+                    } else {
+                        dialog->selectFile(fileToChoose);
+                    }
                     static_cast<QDialog*>(dialog)->accept();  // public in QDialog
                 }
             }

@@ -1,0 +1,564 @@
+#include "platform/tables/dbase_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/tables/dbase_maintenance.h"
+#include "platform/tables/dbf_values.h"
+#include "platform/tables/language_driver.h"
+#include "platform/tables/little_endian.h"
+#include "platform/tables/table_error.h"
+
+namespace vexa::tables {
+namespace {
+
+constexpr std::uint8_t liveMark = ' ';
+constexpr std::uint8_t deletedMark = '*';
+constexpr std::uint8_t endOfFile = 0x1A;
+// Appends whose index pages may wait in memory. Random keys touch a different leaf with nearly
+// every append, so only large batches write each changed page once for many appends; batches
+// that grow with the table keep the pages written per append from growing with it. A reader in
+// another process sees the appended records in index order after such a batch; a writer killed
+// before then leaves an index that the next opening for writing rebuilds.
+constexpr std::uint32_t fewestAppendsPerIndexWrite = 4096;
+
+std::vector<std::uint8_t> readHead(const TableFile& file) {
+    const std::uint64_t size = file.size();
+    if (size < dbfFixedHeaderLength) {
+        fail(file.name(), "is too short to be a dBASE table");
+    }
+    std::vector<std::uint8_t> head(dbfFixedHeaderLength);
+    file.readAt(0, head);
+    const std::uint16_t headerLength = readU16(&head[8]);
+    if (headerLength > dbfFixedHeaderLength && headerLength <= size) {
+        head.resize(headerLength);
+        file.readAt(0, head);
+    }
+    return head;
+}
+
+bool keyTypeFits(KeyType key, char fieldType) {
+    switch (key) {
+        case KeyType::character:
+            return fieldType == 'C';
+        case KeyType::date:
+            return fieldType == 'D';
+        case KeyType::numeric:
+            return fieldType == 'N' || fieldType == 'F';
+    }
+    return false;
+}
+
+}  // namespace
+
+std::filesystem::path productionIndexPath(const std::filesystem::path& dbfPath) {
+    std::filesystem::path mdxPath = dbfPath;
+    mdxPath.replace_extension(dbfPath.extension() == ".dbf" ? ".mdx" : ".MDX");
+    if (!std::filesystem::exists(mdxPath)) {
+        std::filesystem::path other = dbfPath;
+        other.replace_extension(dbfPath.extension() == ".dbf" ? ".MDX" : ".mdx");
+        if (std::filesystem::exists(other)) {
+            return other;
+        }
+    }
+    return mdxPath;
+}
+
+DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view indexTag, Access access)
+    : dbf_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite) {
+    if (access != Access::readOnly) {
+        dbf_.lockForWriting();
+    }
+    structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
+    // The records are held in memory: a walk in index order visits them in any order.
+    constexpr std::uint64_t largestTable = 2ULL << 30;
+    if (static_cast<std::uint64_t>(structure_.recordCount) * structure_.recordLength >
+        largestTable) {
+        fail(dbf_.name(), "is larger than the 2 GiB of records this program reads");
+    }
+    records_.resize(static_cast<std::size_t>(structure_.recordCount) * structure_.recordLength);
+    dbf_.readAt(structure_.headerLength, records_);
+    if (structure_.productionIndex && access != Access::indexRebuild) {
+        const std::filesystem::path mdxPath = productionIndexPath(path);
+        mdx_ = std::make_unique<MdxFile>(mdxPath, access == Access::readWrite);
+        for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+            const MdxTag& t = mdx_->tags()[tag];
+            const DbfField* f = structure_.find(t.expression);
+            if (f != nullptr && !keyTypeFits(t.keyType, f->type)) {
+                fail(mdx_->name(),
+                     "tag " + t.name + ": its key type does not fit field " + f->name);
+            }
+            if (f != nullptr && t.keyType == KeyType::character && t.keyLength != f->length) {
+                fail(mdx_->name(),
+                     "tag " + t.name + ": its key length does not fit field " + f->name);
+            }
+            tagFields_.push_back(f);
+            if (f == nullptr && writeRefusal_.empty()) {
+                writeRefusal_ = "tag " + t.name + ": the index expression \"" + t.expression +
+                                "\" is not a field of the table";
+            }
+            if (t.keyType == KeyType::character && !sortsByBytes(mdx_->driverId()) &&
+                writeRefusal_.empty()) {
+                writeRefusal_ =
+                    "its language driver sorts text keys by a table this program "
+                    "does not have";
+            }
+            if (t.unique && writeRefusal_.empty()) {
+                writeRefusal_ = "tag " + t.name + " is unique, which this program does not keep";
+            }
+            if (sameFieldName(t.name, indexTag)) {
+                activeTag_ = tag;
+            }
+        }
+        if (mdx_->version() != 2 && writeRefusal_.empty()) {
+            writeRefusal_ = "its index file is of a version this program does not write";
+        }
+        if (!mdx_->freeListSound() && writeRefusal_.empty()) {
+            writeRefusal_ = "the free page list of its index file is damaged; rebuild the indexes";
+        }
+        if (mdx_->driverId() != structure_.languageDriver && writeRefusal_.empty()) {
+            writeRefusal_ = "the language drivers of the table and its index file differ";
+        }
+    }
+    if (!indexTag.empty() && !activeTag_) {
+        fail(dbf_.name(), "has no index " + std::string(indexTag));
+    }
+    if (access == Access::readOnly) {
+        writeRefusal_ = "it is open for reading only";
+    }
+    if (access == Access::indexRebuild) {
+        writeRefusal_ = "it is open for rebuilding its index only";
+    }
+    if (mdx_ && (activeTag_ || writeRefusal_.empty()) && !indexCoversLastRecord()) {
+        // A writer holds index pages back, or stopped before they reached the disk.
+        if (!writeRefusal_.empty()) {
+            fail(mdx_->name(),
+                 "its index is behind the records of the table (another program is writing "
+                 "it, or stopped early); rebuild the indexes once no program writes it");
+        }
+        const std::filesystem::path mdxPath = mdx_->name();
+        writeIndexFromRecords(*this, mdxPath, indexDefinitions(*mdx_));
+        mdx_ = std::make_unique<MdxFile>(mdxPath, true);
+    }
+    first();
+}
+
+DbaseTable::~DbaseTable() {
+    try {
+        flush();
+    } catch (const TableError&) {
+        // The next opening for writing finds the index behind and rebuilds it.
+    }
+}
+
+void DbaseTable::flush() {
+    if (mdx_ && writeRefusal_.empty()) {
+        mdx_->commit();
+    }
+    heldBackAppends_ = 0;
+}
+
+bool DbaseTable::indexCoversLastRecord() const {
+    const std::uint32_t last = structure_.recordCount;
+    if (last == 0) {
+        return true;
+    }
+    const std::vector<std::uint8_t> bytes = readRecord(last);
+    for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+        if (tagFields_[tag] == nullptr) {
+            continue;  // no key can be made for it; the check reports such a tag
+        }
+        const std::vector<std::uint8_t> key = keyOf(tag, last, bytes.data());
+        MdxPosition at;
+        if (!mdx_->seek(tag, key, last, at) || mdx_->recordAt(tag, at) != last) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DbaseTable::codePage() const {
+    if (structure_.level == 7) {
+        for (const std::uint8_t id : {0x57, 0x58, 0x1B, 0x02, 0x64, 0x65, 0xC8, 0xC9}) {
+            if (driverName(id) == structure_.languageDriverName) {
+                return codePageOfDriver(id);
+            }
+        }
+    }
+    return codePageOfDriver(structure_.languageDriver);
+}
+
+const std::uint8_t* DbaseTable::recordAt(std::uint32_t record) const {
+    if (record == 0 || record > structure_.recordCount) {
+        fail(dbf_.name(), "no such record", record);
+    }
+    const std::uint8_t* bytes =
+        records_.data() + static_cast<std::size_t>(record - 1) * structure_.recordLength;
+    if (bytes[0] != liveMark && bytes[0] != deletedMark) {
+        fail(dbf_.name(), "its deletion mark is neither blank nor '*'", record);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> DbaseTable::readRecord(std::uint32_t record) const {
+    const std::uint8_t* bytes = recordAt(record);
+    return {bytes, bytes + structure_.recordLength};
+}
+
+std::vector<std::uint8_t> DbaseTable::keyOf(std::size_t tag, std::uint32_t record,
+                                            const std::uint8_t* bytes) const {
+    const MdxTag& t = mdx_->tags()[tag];
+    return makeKey(t.keyType, t.keyLength, dbf_.name(), record, *tagFields_[tag], bytes);
+}
+
+bool DbaseTable::visible(std::uint32_t record, const std::uint8_t* bytes) const {
+    if (bytes[0] == deletedMark && !showDeleted_) {
+        return false;
+    }
+    return !filtered_ || !filter_ || filter_->accepts(dbf_.name(), record, bytes);
+}
+
+// Makes the record at the walk's position current, or moves on to the next visible one.
+void DbaseTable::settle() {
+    while (true) {
+        std::uint32_t record = 0;
+        if (activeTag_) {
+            if (!position_.valid()) {
+                break;
+            }
+            record = mdx_->recordAt(*activeTag_, position_);
+        } else {
+            if (naturalPosition_ == 0 || naturalPosition_ > structure_.recordCount) {
+                break;
+            }
+            record = naturalPosition_;
+        }
+        if (record == 0 || record > structure_.recordCount) {
+            fail(mdx_->name(), "tag " + mdx_->tags()[*activeTag_].name + " points to record " +
+                                   std::to_string(record) +
+                                   ", which the table does not hold; rebuild the indexes");
+        }
+        const std::uint8_t* bytes = recordAt(record);
+        if (visible(record, bytes)) {
+            current_ = record;
+            record_.assign(bytes, bytes + structure_.recordLength);
+            return;
+        }
+        advance();
+    }
+    current_ = 0;
+    record_.clear();
+}
+
+void DbaseTable::advance() {
+    if (activeTag_) {
+        if (!mdx_->next(*activeTag_, position_)) {
+            position_.path.clear();
+        }
+    } else {
+        ++naturalPosition_;
+    }
+}
+
+void DbaseTable::first() {
+    state_ = State::browsing;
+    if (activeTag_) {
+        if (!mdx_->first(*activeTag_, position_)) {
+            position_.path.clear();
+        }
+    } else {
+        naturalPosition_ = 1;
+    }
+    settle();
+}
+
+void DbaseTable::next() {
+    if (state_ != State::browsing) {
+        fail(dbf_.name(), "cannot move while a record is being edited", current_);
+    }
+    if (current_ == 0) {
+        return;
+    }
+    advance();
+    settle();
+}
+
+std::size_t DbaseTable::recordCount() const {
+    std::size_t count = 0;
+    if (activeTag_) {
+        MdxPosition at;
+        for (bool more = mdx_->first(*activeTag_, at); more; more = mdx_->next(*activeTag_, at)) {
+            const std::uint32_t record = mdx_->recordAt(*activeTag_, at);
+            if (record != 0 && record <= structure_.recordCount &&
+                visible(record, recordAt(record))) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    for (std::uint32_t record = 1; record <= structure_.recordCount; ++record) {
+        if (visible(record, recordAt(record))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool DbaseTable::isDeleted() const {
+    return current_ != 0 && record_[0] == deletedMark;
+}
+
+void DbaseTable::requireWritable() const {
+    if (!writeRefusal_.empty()) {
+        fail(dbf_.name(), "cannot be changed: " + writeRefusal_);
+    }
+}
+
+void DbaseTable::edit() {
+    requireWritable();
+    if (state_ == State::editing || state_ == State::appending) {
+        return;
+    }
+    if (current_ == 0) {
+        fail(dbf_.name(), "there is no current record to edit");
+    }
+    buffer_ = record_;
+    state_ = State::editing;
+}
+
+void DbaseTable::append() {
+    requireWritable();
+    buffer_.assign(structure_.recordLength, ' ');
+    state_ = State::appending;
+}
+
+void DbaseTable::cancel() {
+    state_ = State::browsing;
+}
+
+void DbaseTable::writeHeaderCounts() {
+    const std::time_t now = std::time(nullptr);
+    if (now / 60 != dateMinute_) {
+        dateMinute_ = now / 60;
+        std::tm local{};
+        localtime_r(&now, &local);
+        headerDate_[0] = static_cast<std::uint8_t>(local.tm_year);
+        headerDate_[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
+        headerDate_[2] = static_cast<std::uint8_t>(local.tm_mday);
+    }
+    std::uint8_t bytes[7];
+    std::memcpy(bytes, headerDate_, 3);
+    writeU32(&bytes[3], structure_.recordCount);
+    dbf_.writeAt(1, bytes);
+}
+
+void DbaseTable::reposition(std::uint32_t record, std::vector<std::uint8_t> bytes) {
+    current_ = record;
+    record_ = std::move(bytes);
+    if (activeTag_) {
+        const std::vector<std::uint8_t> key = keyOf(*activeTag_, record, record_.data());
+        if (!mdx_->seek(*activeTag_, key, record, position_)) {
+            position_.path.clear();
+        }
+    } else {
+        naturalPosition_ = record;
+    }
+}
+
+void DbaseTable::post() {
+    if (state_ != State::editing && state_ != State::appending) {
+        fail(dbf_.name(), "there is no record being edited to post", current_);
+    }
+    const std::uint64_t recordLength = structure_.recordLength;
+    std::uint32_t record = current_;
+    if (state_ == State::appending) {
+        if (structure_.headerLength + (structure_.recordCount + 1ULL) * recordLength >
+            (2ULL << 30)) {
+            fail(dbf_.name(), "is full: this program keeps tables below 2 GiB");
+        }
+        record = structure_.recordCount + 1;
+        std::vector<std::uint8_t> bytes = buffer_;
+        bytes.push_back(endOfFile);
+        dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, bytes);
+        records_.insert(records_.end(), buffer_.begin(), buffer_.end());
+        structure_.recordCount = record;
+        writeHeaderCounts();
+        if (mdx_) {
+            for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+                mdx_->insert(tag, keyOf(tag, record, buffer_.data()), record, true);
+            }
+            if (++heldBackAppends_ >=
+                std::max(fewestAppendsPerIndexWrite, structure_.recordCount / 2)) {
+                flush();
+            }
+        }
+    } else {
+        const std::vector<std::uint8_t> old = readRecord(record);
+        dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
+        std::copy(buffer_.begin(), buffer_.end(), records_.begin() + (record - 1) * recordLength);
+        writeHeaderCounts();
+        if (mdx_) {
+            for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+                const std::vector<std::uint8_t> before = keyOf(tag, record, old.data());
+                const std::vector<std::uint8_t> after = keyOf(tag, record, buffer_.data());
+                if (before != after) {
+                    mdx_->remove(tag, before, record);
+                    mdx_->insert(tag, after, record);
+                }
+            }
+            flush();
+        }
+    }
+    state_ = State::browsing;
+    reposition(record, std::move(buffer_));
+}
+
+void DbaseTable::remove() {
+    requireWritable();
+    if (state_ != State::browsing) {
+        fail(dbf_.name(), "cannot delete while a record is being edited", current_);
+    }
+    if (current_ == 0) {
+        fail(dbf_.name(), "there is no current record to delete");
+    }
+    const std::uint8_t mark = deletedMark;
+    dbf_.writeAt(structure_.headerLength +
+                     static_cast<std::uint64_t>(current_ - 1) * structure_.recordLength,
+                 {&mark, 1});
+    records_[static_cast<std::size_t>(current_ - 1) * structure_.recordLength] = mark;
+    writeHeaderCounts();
+    flush();
+    advance();
+    settle();
+}
+
+std::uint32_t DbaseTable::recordInHand() const {
+    switch (state_) {
+        case State::appending:
+            return structure_.recordCount + 1;
+        case State::enteringKey:
+            return 0;
+        default:
+            return current_;
+    }
+}
+
+const DbfField& DbaseTable::field(std::string_view name) const {
+    const DbfField* f = structure_.find(name);
+    if (f == nullptr) {
+        fail(dbf_.name(), "there is no such field", recordInHand(), name);
+    }
+    return *f;
+}
+
+const std::uint8_t* DbaseTable::readable(std::string_view name) const {
+    field(name);
+    if (state_ != State::browsing) {
+        return buffer_.data();
+    }
+    if (current_ == 0) {
+        fail(dbf_.name(), "there is no current record", 0, name);
+    }
+    return record_.data();
+}
+
+std::uint8_t* DbaseTable::writable(std::string_view name) {
+    field(name);
+    if (state_ == State::browsing) {
+        fail(dbf_.name(), "the record is not being edited", current_, name);
+    }
+    return buffer_.data();
+}
+
+std::string DbaseTable::text(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    return fieldText({dbf_.name(), recordInHand(), field(name)}, bytes);
+}
+
+bool DbaseTable::boolean(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    return fieldBoolean({dbf_.name(), recordInHand(), field(name)}, bytes);
+}
+
+DayNumber DbaseTable::date(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    const auto value = fieldDate({dbf_.name(), recordInHand(), field(name)}, bytes);
+    return value ? dayNumberOf(*value) : dayZero;
+}
+
+bool DbaseTable::isBlank(std::string_view name) const {
+    const std::uint8_t* bytes = readable(name);
+    return fieldIsBlank({dbf_.name(), recordInHand(), field(name)}, bytes);
+}
+
+void DbaseTable::setText(std::string_view name, std::string_view value) {
+    std::uint8_t* bytes = writable(name);
+    storeText({dbf_.name(), recordInHand(), field(name)}, bytes, value);
+}
+
+void DbaseTable::setBoolean(std::string_view name, bool value) {
+    std::uint8_t* bytes = writable(name);
+    storeBoolean({dbf_.name(), recordInHand(), field(name)}, bytes, value);
+}
+
+void DbaseTable::setDate(std::string_view name, DayNumber value) {
+    std::uint8_t* bytes = writable(name);
+    storeDate({dbf_.name(), recordInHand(), field(name)}, bytes, calendarDateOf(value));
+}
+
+void DbaseTable::clear(std::string_view name) {
+    std::uint8_t* bytes = writable(name);
+    storeBlank({dbf_.name(), recordInHand(), field(name)}, bytes);
+}
+
+void DbaseTable::setFilter(std::string_view filterText) {
+    if (filterText.find_first_not_of(" \t") == std::string_view::npos) {
+        filter_.reset();
+        return;
+    }
+    filter_ = RecordFilter::parse(dbf_.name(), filterText, structure_);
+}
+
+void DbaseTable::startKey() {
+    if (!activeTag_) {
+        fail(dbf_.name(), "has no active index to search");
+    }
+    if (tagFields_[*activeTag_] == nullptr) {
+        fail(dbf_.name(), "its index " + mdx_->tags()[*activeTag_].name +
+                              " is on an expression this program cannot search");
+    }
+    buffer_.assign(structure_.recordLength, ' ');
+    state_ = State::enteringKey;
+}
+
+bool DbaseTable::gotoKey() {
+    if (state_ != State::enteringKey) {
+        fail(dbf_.name(), "no search values were entered");
+    }
+    state_ = State::browsing;
+    const std::size_t tag = *activeTag_;
+    const std::vector<std::uint8_t> key = keyOf(tag, 0, buffer_.data());
+    const MdxTag& t = mdx_->tags()[tag];
+    MdxPosition at;
+    for (bool more = mdx_->seek(tag, key, 0, at); more; more = mdx_->next(tag, at)) {
+        const std::span<const std::uint8_t> found = mdx_->keyAt(tag, at);
+        if (compareKeys(t.keyType, found.data(), key.data(), t.keyLength) != 0) {
+            break;
+        }
+        const std::uint32_t record = mdx_->recordAt(tag, at);
+        if (record == 0 || record > structure_.recordCount) {
+            continue;
+        }
+        const std::uint8_t* bytes = recordAt(record);
+        if (visible(record, bytes)) {
+            position_ = at;
+            current_ = record;
+            record_.assign(bytes, bytes + structure_.recordLength);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vexa::tables

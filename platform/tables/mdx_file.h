@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/tables/mdx_key.h"
+#include "platform/tables/table_file.h"
+
+namespace vexa::tables {
+
+// One tag of a production index.
+struct MdxTag {
+    std::string name;
+    std::uint32_t headerPage = 0;
+    KeyType keyType = KeyType::character;
+    char keyTypeCode = 'C';
+    std::uint16_t keyLength = 0;
+    std::uint16_t itemLength = 0;
+    std::uint16_t maxKeys = 0;
+    bool descending = false;
+    bool unique = false;
+    std::string expression;
+};
+
+// A definition for a new tag: on one field of the table.
+struct MdxTagDefinition {
+    std::string name;
+    std::string fieldName;
+    KeyType keyType = KeyType::character;
+    std::uint16_t keyLength = 0;
+    bool descending = false;
+    bool unique = false;
+};
+
+struct MdxEntry {
+    std::vector<std::uint8_t> key;
+    std::uint32_t record = 0;
+};
+
+// A place in the walk of one tag: the node path from the root to a leaf entry.
+struct MdxPosition {
+    struct Step {
+        std::uint32_t page;
+        std::uint32_t index;
+    };
+    std::vector<Step> path;
+    std::uint64_t stepsTaken = 0;
+    bool valid() const { return !path.empty(); }
+};
+
+// A dBASE IV production index (.MDX): 512-byte pages, nodes of two pages, a tag table that is a
+// binary search tree of tag names, one B-tree per tag whose inner keys are the highest key of
+// each child and whose equal keys are kept in record-number order. The file is held in memory;
+// changes reach the disk at commit().
+class MdxFile {
+public:
+    MdxFile(std::filesystem::path path, bool writable);
+
+    // Writes a new index file for these tags holding the given entries of each tag (sorted into
+    // tag order here); refuses to overwrite unless replacing, and then writes beside and renames.
+    static void write(const std::filesystem::path& path, std::string_view tableName,
+                      std::uint8_t driverId, const std::vector<MdxTagDefinition>& tags,
+                      std::vector<std::vector<MdxEntry>> entries, bool replace);
+
+    const std::string& name() const { return file_.name(); }
+    const std::vector<MdxTag>& tags() const { return tags_; }
+    std::uint8_t driverId() const { return bytes_[0x1F]; }
+    int version() const { return bytes_[0]; }
+    std::uint32_t pageCount() const { return pageCount_; }
+    // Whether the chain of free pages stays inside the file and ends; new nodes are taken from
+    // it, so a damaged chain must not be written through.
+    bool freeListSound() const;
+    // Pages on the free list, and pages of a tag's tree as its header counts them.
+    std::uint32_t freePageCount() const;
+    std::uint32_t treePageCount(std::size_t tag) const;
+
+    // Walk of a tag in its order; each returns false when there is no such entry.
+    bool first(std::size_t tag, MdxPosition& at) const;
+    bool next(std::size_t tag, MdxPosition& at) const;
+    // The first entry at or after (key, record) in tag order.
+    bool seek(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record,
+              MdxPosition& at) const;
+    std::span<const std::uint8_t> keyAt(std::size_t tag, const MdxPosition& at) const;
+    std::uint32_t recordAt(std::size_t tag, const MdxPosition& at) const;
+
+    // Tag order of two (key, record) pairs.
+    int compare(std::size_t tag, const std::uint8_t* keyA, std::uint32_t recordA,
+                const std::uint8_t* keyB, std::uint32_t recordB) const;
+
+    // newest: the record number is above every record number in the index (an append), so among
+    // equal keys it goes last without looking further.
+    void insert(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record,
+                bool newest = false);
+    void remove(std::size_t tag, std::span<const std::uint8_t> key, std::uint32_t record);
+    void commit();
+
+    // Structural problems of one tag (links, counts, order, levels); empty when sound.
+    std::vector<std::string> checkTag(std::size_t tag, std::vector<MdxEntry>* entries) const;
+    std::vector<std::string> checkFile() const;
+
+private:
+    std::uint8_t* node(std::uint32_t page);
+    const std::uint8_t* node(std::uint32_t page) const;
+    const std::uint8_t* validNode(std::size_t tag, std::uint32_t page) const;
+    bool isLeaf(std::size_t tag, const std::uint8_t* n) const;
+    std::uint32_t root(std::size_t tag) const;
+    void setRoot(std::size_t tag, std::uint32_t page);
+    void descendFirst(std::size_t tag, std::uint32_t page, MdxPosition& at) const;
+    std::uint32_t maxRecordOf(std::size_t tag, std::uint32_t page) const;
+    MdxPosition locate(std::size_t tag, const std::uint8_t* key, std::uint32_t record,
+                       bool newest = false) const;
+    void updateMaxUpwards(std::size_t tag, const MdxPosition& path, std::size_t level,
+                          std::vector<std::uint8_t> key);
+    void insertIntoParent(std::size_t tag, MdxPosition& path, std::size_t level, std::uint32_t left,
+                          std::vector<std::uint8_t> leftMax, std::uint32_t right,
+                          bool rightmostAppend);
+    void removeChild(std::size_t tag, MdxPosition& path, std::size_t level);
+    // Whether every node above level on the path leads through its last child.
+    bool rightmostBelow(const MdxPosition& path, std::size_t level) const;
+    std::uint32_t allocateNode(std::size_t tag);
+    void freeNode(std::size_t tag, std::uint32_t page);
+    void touch(std::uint32_t page) {
+        if (page >= dirtyFlags_.size()) {
+            dirtyFlags_.resize(page + 1024, false);
+        }
+        if (!dirtyFlags_[page]) {
+            dirtyFlags_[page] = true;
+            dirty_.push_back(page);
+        }
+    }
+    bool isDirty(std::uint32_t page) const {
+        return page < dirtyFlags_.size() && dirtyFlags_[page];
+    }
+    void touchTag(std::size_t tag);
+    void noteChange(std::size_t tag);
+    [[noreturn]] void corrupt(std::size_t tag, const std::string& problem) const;
+
+    TableFile file_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t pageCount_ = 0;
+    std::vector<MdxTag> tags_;
+    std::vector<std::uint32_t> dirty_;  // pages changed since the last commit
+    std::vector<bool> dirtyFlags_;
+    std::set<std::size_t> changedTags_;
+};
+
+}  // namespace vexa::tables

@@ -1,0 +1,137 @@
+// Damaged and hostile work areas: every one gives errors that name the file, never a crash or a
+// hang, and the check reports it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/tables/dbase_create.h"
+#include "platform/tables/dbase_maintenance.h"
+#include "platform/tables/dbase_table.h"
+#include "platform/tables/table_error.h"
+#include "tests/support/param_name.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexa::tables {
+namespace {
+
+using Bytes = std::string;
+
+void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<char>(v >> (8 * i));
+    }
+}
+std::uint32_t getU32(const Bytes& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    }
+    return v;
+}
+// The header page of the work area's last tag (CALLSIGN) and its root page.
+std::size_t callsignHeader(const Bytes& mdx) {
+    return getU32(mdx, 0x220 + 6 * 32) * 512;
+}
+std::size_t callsignRoot(const Bytes& mdx) {
+    return getU32(mdx, callsignHeader(mdx)) * 512;
+}
+
+struct Damage {
+    std::string name;
+    bool inIndex;
+    std::function<void(Bytes&)> apply;
+};
+
+class HostileFile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(HostileFile, GivesAnErrorNamingTheFileAndTheCheckReportsIt) {
+    test::TempFolder folder;
+    const std::filesystem::path dbf = createWorkArea(folder.path());
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        for (int i = 0; i < 300; ++i) {
+            table.append();
+            table.setText("Callsign", std::string("W").append(std::to_string(i * 7919 % 1000)));
+            table.setText("Date", "2001-02-03");
+            table.post();
+        }
+    }
+    const std::filesystem::path target = GetParam().inIndex ? folder / "LogImp.MDX" : dbf;
+    Bytes bytes = test::readBytes(target);
+    GetParam().apply(bytes);
+    test::writeBytes(target, bytes);
+
+    try {
+        DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+        for (table.first(); !table.eof(); table.next()) {
+            table.text("Callsign");
+            table.date("Date");
+        }
+        table.recordCount();
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("LogImp."), std::string::npos) << error.what();
+    }
+    const std::vector<std::string> problems = checkDbaseTable(dbf);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find("LogImp."), std::string::npos) << problems.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, HostileFile,
+    ::testing::Values(
+        Damage{"dbf_cut_inside_header", false, [](Bytes& b) { b.resize(20); }},
+        Damage{"dbf_cut_inside_records", false, [](Bytes& b) { b.resize(b.size() / 2); }},
+        Damage{"dbf_header_length_beyond_file", false,
+               [](Bytes& b) { b[8] = '\xFF', b[9] = '\xFF'; }},
+        Damage{"dbf_huge_record_count", false, [](Bytes& b) { putU32(b, 4, 0xFFFFFFF0u); }},
+        Damage{"dbf_record_length_wrong", false, [](Bytes& b) { b[10] = 3, b[11] = 0; }},
+        Damage{"dbf_no_descriptor_end", false, [](Bytes& b) { b[32 + 36 * 32] = 'X'; }},
+        Damage{"dbf_bad_deletion_mark", false, [](Bytes& b) { b[32 + 36 * 32 + 1] = 'X'; }},
+        Damage{"dbf_bad_date", false,
+               [](Bytes& b) { std::memcpy(&b[32 + 36 * 32 + 2 + 25], "2001AB03", 8); }},
+        Damage{"dbf_unknown_version", false, [](Bytes& b) { b[0] = 0x30; }},
+        Damage{"mdx_cut_to_one_page", true, [](Bytes& b) { b.resize(512); }},
+        Damage{"mdx_cut_inside_nodes", true, [](Bytes& b) { b.resize(b.size() - 3000); }},
+        Damage{"mdx_huge_page_count", true, [](Bytes& b) { putU32(b, 0x20, 0xFFFFFFF0u); }},
+        Damage{"mdx_huge_tag_count", true, [](Bytes& b) { b[0x1C] = '\xFF', b[0x1D] = '\xFF'; }},
+        Damage{"mdx_tag_header_outside", true,
+               [](Bytes& b) { putU32(b, 0x220 + 6 * 32, 0x00FFFFFFu); }},
+        Damage{"mdx_root_outside", true,
+               [](Bytes& b) { putU32(b, callsignHeader(b), 0x7FFFFFFFu); }},
+        Damage{"mdx_root_links_to_itself", true,
+               [](Bytes& b) { putU32(b, callsignRoot(b) + 8, getU32(b, callsignHeader(b))); }},
+        Damage{"mdx_child_links_to_sibling", true,
+               [](Bytes& b) {
+                   const std::size_t root = callsignRoot(b);
+                   putU32(b, root + 8 + 20, getU32(b, root + 8));
+               }},
+        Damage{"mdx_huge_key_count", true,
+               [](Bytes& b) { putU32(b, callsignRoot(b), 0xFFFFFFFFu); }},
+        Damage{"mdx_zero_key_length", true, [](Bytes& b) { b[callsignHeader(b) + 0x0C] = 0; }},
+        Damage{"mdx_keys_swapped", true,
+               [](Bytes& b) {
+                   const std::size_t leaf = getU32(b, callsignRoot(b) + 8) * 512;
+                   std::swap_ranges(&b[leaf + 12], &b[leaf + 12 + 14], &b[leaf + 32]);
+               }},
+        Damage{"mdx_record_number_beyond_table", true,
+               [](Bytes& b) {
+                   const std::size_t leaf = getU32(b, callsignRoot(b) + 8) * 512;
+                   putU32(b, leaf + 8, 100000);
+               }},
+        Damage{"mdx_free_list_loop", true,
+               [](Bytes& b) {
+                   const std::uint32_t page = getU32(b, 0x20);
+                   b.resize(b.size() + 1024, '\0');
+                   putU32(b, 0x20, page + 2);
+                   putU32(b, page * 512 + 4, page);
+                   putU32(b, 0x24, page);
+               }}),
+    test::CaseName{});
+
+}  // namespace
+}  // namespace vexa::tables

@@ -1,0 +1,140 @@
+// The vexa-tables tool run as a real process on real files.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using vexa::test::readBytes;
+using vexa::test::TempFolder;
+using vexa::test::writeBytes;
+
+struct ToolRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+ToolRun runTool(const TempFolder& folder, const std::string& arguments,
+                const std::string& input = {}) {
+    writeBytes(folder / "stdin.txt", input);
+    const std::string command = quoted(VEXA_TABLES_TOOL) + " " + arguments + " <" +
+                                quoted((folder / "stdin.txt").string()) + " >" +
+                                quoted((folder / "stdout.txt").string()) + " 2>" +
+                                quoted((folder / "stderr.txt").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(folder / "stdout.txt"),
+            readBytes(folder / "stderr.txt")};
+}
+
+TEST(VexaTablesTool, CreatesAppendsDumpsAndChecksAWorkArea) {
+    TempFolder folder;
+    const std::string dbf = quoted((folder / "LogImp.DBF").string());
+    ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
+    const std::string input =
+        "callsign,Name,Date,DUPEENTRY,Remarks\r\n"
+        "W1AW,\"Hiram, Percy\",1914-05-01,True,\"said \"\"hi\"\"\"\r\n"
+        "DL1ÄBC,Jürgen,,,\"two\nlines\"\r\n"
+        "ABCDEFGHIJKLMNOP,,1899-12-30,False,\r\n";
+    const ToolRun append = runTool(folder, "append " + dbf, input);
+    ASSERT_EQ(append.exitCode, 0) << append.err;
+    EXPECT_EQ(append.out, "3 records appended\n");
+
+    const ToolRun dump = runTool(folder, "dump " + dbf + " --index CALLSIGN");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find("ABCDEFGHIJKLMN,,,1899-12-30,"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("DL1ÄBC,,,,"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("\"Hiram, Percy\""), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("\"said \"\"hi\"\"\""), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("\"two\nlines\""), std::string::npos) << dump.out;
+    EXPECT_LT(dump.out.find("ABCDEFGHIJKLMN"), dump.out.find("DL1ÄBC"));
+    EXPECT_LT(dump.out.find("DL1ÄBC"), dump.out.find("W1AW"));
+    // Stored single-byte in code page 1252.
+    EXPECT_NE(readBytes(folder / "LogImp.DBF").find("J\xFCrgen"), std::string::npos);
+
+    const ToolRun check = runTool(folder, "check " + dbf);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    const ToolRun info = runTool(folder, "info " + dbf);
+    EXPECT_NE(info.out.find("records: 3"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("CALLSIGN on Callsign"), std::string::npos) << info.out;
+}
+
+TEST(VexaTablesTool, DumpsDeletedRecordsOnlyWhenAskedAndMarksThem) {
+    TempFolder folder;
+    const std::string dbf = quoted((folder / "LogImp.DBF").string());
+    ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
+    ASSERT_EQ(runTool(folder, "append " + dbf, "Callsign\nA1\nB2\n").exitCode, 0);
+    std::string bytes = readBytes(folder / "LogImp.DBF");
+    bytes[32 + 36 * 32 + 1] = '*';  // the first record deleted
+    writeBytes(folder / "LogImp.DBF", bytes);
+    const ToolRun live = runTool(folder, "dump " + dbf);
+    EXPECT_EQ(live.out.find("A1"), std::string::npos) << live.out;
+    EXPECT_NE(live.out.find("B2"), std::string::npos) << live.out;
+    const ToolRun all = runTool(folder, "dump " + dbf + " --deleted --index callsign");
+    EXPECT_NE(all.out.find(",DUPEENTRY,_deleted\r\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("A1,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,True\r\n"), std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("B2,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,False\r\n"), std::string::npos)
+        << all.out;
+}
+
+TEST(VexaTablesTool, RefusesToOverwriteAnExistingWorkArea) {
+    TempFolder folder;
+    ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
+    const std::string before = readBytes(folder / "LogImp.DBF");
+    const ToolRun again = runTool(folder, "create logimp " + quoted(folder.path().string()));
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("LogImp"), std::string::npos) << again.err;
+    EXPECT_EQ(readBytes(folder / "LogImp.DBF"), before);
+}
+
+TEST(VexaTablesTool, CheckReportsADamagedIndexAndRebuildRepairsIt) {
+    TempFolder folder;
+    const std::string dbf = quoted((folder / "LogImp.DBF").string());
+    ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
+    std::string input = "Callsign,Band\n";
+    for (int i = 0; i < 500; ++i) {
+        input.append("K").append(std::to_string(i * 37 % 500)).append(",20M\n");
+    }
+    ASSERT_EQ(runTool(folder, "append " + dbf, input).exitCode, 0);
+    // Damage: a record's call sign changed behind the index's back.
+    std::string bytes = readBytes(folder / "LogImp.DBF");
+    const std::size_t firstRecord = 32 + 36 * 32 + 1;
+    bytes.replace(firstRecord + 1, 4, "ZZZZ");
+    writeBytes(folder / "LogImp.DBF", bytes);
+
+    const ToolRun check = runTool(folder, "check " + dbf);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("CALLSIGN"), std::string::npos) << check.out;
+    ASSERT_EQ(runTool(folder, "rebuild " + dbf).exitCode, 0);
+    const ToolRun recheck = runTool(folder, "check " + dbf);
+    EXPECT_EQ(recheck.exitCode, 0) << recheck.out;
+}
+
+TEST(VexaTablesTool, ABadCsvRowIsAClearErrorAndEarlierRowsStay) {
+    TempFolder folder;
+    const std::string dbf = quoted((folder / "LogImp.DBF").string());
+    ASSERT_EQ(runTool(folder, "create logimp " + quoted(folder.path().string())).exitCode, 0);
+    const ToolRun append =
+        runTool(folder, "append " + dbf, "Callsign,Date\nW1AW,2020-01-01\nK1ABC,31.12.2020\n");
+    EXPECT_EQ(append.exitCode, 1);
+    EXPECT_NE(append.err.find("record 2, field Date"), std::string::npos) << append.err;
+    const ToolRun dump = runTool(folder, "dump " + dbf);
+    EXPECT_NE(dump.out.find("W1AW"), std::string::npos);
+    EXPECT_EQ(runTool(folder, "check " + dbf).exitCode, 0);
+    EXPECT_EQ(runTool(folder, "append " + dbf, "NoSuchField\nx\n").exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// vexa-tables: creates, shows, fills, checks and repairs the logger's tables.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/tables/dbase_create.h"
+#include "platform/tables/dbase_maintenance.h"
+#include "platform/tables/dbase_table.h"
+#include "platform/tables/language_driver.h"
+#include "platform/tables/table_error.h"
+#include "tools/csv.h"
+#include "tools/text_encoding.h"
+
+namespace {
+
+using namespace vexa::tables;
+using vexa::tools::csvRow;
+
+constexpr const char* usage =
+    "usage: vexa-tables create logimp FOLDER\n"
+    "       vexa-tables info FILE\n"
+    "       vexa-tables dump FILE [--index NAME] [--deleted]\n"
+    "       vexa-tables append FILE        (CSV with a header row on standard input)\n"
+    "       vexa-tables check FILE\n"
+    "       vexa-tables rebuild FILE\n";
+
+int create(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        std::cerr << usage;
+        return 2;
+    }
+    if (args[0] != "logimp") {
+        std::cerr << "vexa-tables: only the table logimp can be created yet\n";
+        return 2;
+    }
+    const std::filesystem::path dbf = createWorkArea(args[1]);
+    std::cout << "created " << dbf.string() << "\n";
+    return 0;
+}
+
+int info(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << usage;
+        return 2;
+    }
+    const DbaseTable table(args[0], "", Access::readOnly);
+    const DbfStructure& s = table.structure();
+    std::cout << "file: " << table.fileName() << "\n"
+              << "level: dBASE " << (s.level == 7 ? "7" : "III/IV") << "\n"
+              << "last update: " << s.updatedYear << "-" << (s.updatedMonth < 10 ? "0" : "")
+              << s.updatedMonth << "-" << (s.updatedDay < 10 ? "0" : "") << s.updatedDay << "\n"
+              << "records: " << s.recordCount << "\n"
+              << "record length: " << s.recordLength << "\n"
+              << "language driver: " << static_cast<int>(s.languageDriver) << " "
+              << (s.level == 7 ? s.languageDriverName : std::string(driverName(s.languageDriver)))
+              << " (code page " << table.codePage() << ")\n"
+              << "fields:\n";
+    for (const DbfField& f : s.fields) {
+        std::cout << "  " << f.name << " " << f.type << " " << static_cast<int>(f.length);
+        if (f.decimals != 0) {
+            std::cout << "." << static_cast<int>(f.decimals);
+        }
+        std::cout << "\n";
+    }
+    if (const MdxFile* mdx = table.index()) {
+        std::cout << "index: " << mdx->name() << " (" << mdx->pageCount() << " pages)\n";
+        for (const MdxTag& t : mdx->tags()) {
+            std::cout << "  " << t.name << " on " << t.expression << " (" << t.keyTypeCode << " "
+                      << t.keyLength << (t.descending ? ", descending" : "")
+                      << (t.unique ? ", unique" : "") << ")\n";
+        }
+    }
+    return 0;
+}
+
+int dump(const std::vector<std::string>& args) {
+    std::string file;
+    std::string indexName;
+    bool deleted = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--index" && i + 1 < args.size()) {
+            indexName = args[++i];
+        } else if (args[i] == "--deleted") {
+            deleted = true;
+        } else if (file.empty()) {
+            file = args[i];
+        } else {
+            std::cerr << usage;
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        std::cerr << usage;
+        return 2;
+    }
+    DbaseTable table(file, indexName, Access::readOnly);
+    table.setShowDeleted(deleted);
+    table.first();
+    std::vector<std::string> names;
+    for (const DbfField& f : table.structure().fields) {
+        names.push_back(f.name);
+    }
+    if (deleted) {
+        names.push_back("_deleted");
+    }
+    std::cout << csvRow(names);
+    for (; !table.eof(); table.next()) {
+        std::vector<std::string> row;
+        for (const DbfField& f : table.structure().fields) {
+            row.push_back(vexa::tools::toUtf8(table.text(f.name), table.codePage()));
+        }
+        if (deleted) {
+            row.push_back(table.isDeleted() ? "True" : "False");
+        }
+        std::cout << csvRow(row);
+    }
+    return 0;
+}
+
+int append(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << usage;
+        return 2;
+    }
+    DbaseTable table(args[0], "", Access::readWrite);
+    const auto header = vexa::tools::readCsvRow(std::cin, 1);
+    if (!header) {
+        std::cout << "0 records appended\n";
+        return 0;
+    }
+    for (const std::string& name : *header) {
+        if (table.structure().find(name) == nullptr) {
+            throw TableError(describeProblem(table.fileName(), "there is no such field", 0, name));
+        }
+    }
+    std::size_t count = 0;
+    for (std::size_t row = 2;; ++row) {
+        const auto values = vexa::tools::readCsvRow(std::cin, row);
+        if (!values) {
+            break;
+        }
+        if (values->size() == 1 && (*values)[0].empty()) {
+            continue;
+        }
+        if (values->size() != header->size()) {
+            std::cerr << "vexa-tables: row " << row << " has " << values->size()
+                      << " fields; the header row has " << header->size() << "\n";
+            std::cout << count << " records appended\n";
+            return 1;
+        }
+        table.append();
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            table.setText((*header)[i], vexa::tools::fromUtf8((*values)[i], table.codePage()));
+        }
+        table.post();
+        ++count;
+    }
+    table.flush();
+    std::cout << count << " records appended\n";
+    return 0;
+}
+
+int check(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::vector<std::string> problems = checkDbaseTable(args[0]);
+    for (const std::string& p : problems) {
+        std::cout << p << "\n";
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+int rebuild(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << usage;
+        return 2;
+    }
+    rebuildDbaseIndex(args[0]);
+    std::cout << "rebuilt the indexes of " << args[0] << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "create") {
+            return create(args);
+        }
+        if (command == "info") {
+            return info(args);
+        }
+        if (command == "dump") {
+            return dump(args);
+        }
+        if (command == "append") {
+            return append(args);
+        }
+        if (command == "check") {
+            return check(args);
+        }
+        if (command == "rebuild") {
+            return rebuild(args);
+        }
+        std::cerr << usage;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "vexa-tables: " << error.what() << "\n";
+        return 1;
+    }
+}
