@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "tests/support/table_files.h"
 #include "tests/support/param_name.h"
+#include "tests/support/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace vexa::archive {

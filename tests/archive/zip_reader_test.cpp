@@ -7,8 +7,8 @@
 #include "platform/archive/archive_error.h"
 #include "platform/archive/zip_writer.h"
 #include "tests/support/command.h"
-#include "tests/support/table_files.h"
 #include "tests/support/param_name.h"
+#include "tests/support/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace vexa::archive {

@@ -5,27 +5,19 @@
 #include "backup/core/backup_run.h"
 #include "backup/core/table_file_set.h"
 #include "platform/archive/archive_error.h"
-#include "tests/support/command.h"
 #include "tests/backup/program_folder.h"
 #include "tests/backup/recording_progress.h"
+#include "tests/support/command.h"
 #include "tests/support/param_name.h"
 
 namespace vexa::backup {
 namespace {
 
 namespace fs = std::filesystem;
+using test::folderNames;
 using test::quoted;
 using test::runCommand;
 using Report = test::RecordingProgress::Report;
-
-std::vector<std::string> folderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> allRestoreMasks() {
     std::vector<std::string> masks;

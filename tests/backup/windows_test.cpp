@@ -17,11 +17,11 @@
 #include "backup/main_window.h"
 #include "common/ini_file.h"
 #include "common/process_check.h"
-#include "tests/support/command.h"
-#include "tests/support/fake_process.h"
 #include "tests/backup/modal_answerer.h"
 #include "tests/backup/program_folder.h"
 #include "tests/backup/recording_progress.h"
+#include "tests/support/command.h"
+#include "tests/support/fake_process.h"
 #include "tests/support/qt_test_main.h"
 
 namespace vexa {
