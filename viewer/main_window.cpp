@@ -16,16 +16,13 @@
 
 #include "common/settings_file.h"
 #include "platform/ui/activation_watch.h"
+#include "platform/ui/single_byte_text.h"
 #include "viewer/viewer_settings.h"
 
 namespace {
 
 constexpr int columnCount = static_cast<int>(vexa::viewer::gridColumnCount);
 constexpr int columnWidths[columnCount] = {239, 82, 64, 64, 64, 64, 64, 108};
-
-QString fromSingleByte(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont checkinFont() {
     QFont font("Courier New");
@@ -174,9 +171,9 @@ void TfmMain::addGridRow(const vexa::viewer::NetRow& row) {
     const int index = StringGrid->rowCount();
     StringGrid->setRowCount(index + 1);
     for (int column = 0; column < columnCount; ++column) {
-        StringGrid->setItem(
-            index, column,
-            new QTableWidgetItem(fromSingleByte(row.cells[static_cast<std::size_t>(column)])));
+        StringGrid->setItem(index, column,
+                            new QTableWidgetItem(vexa::ui::fromCodePage(
+                                row.cells[static_cast<std::size_t>(column)])));
     }
     StringGrid->item(index, 0)->setData(Qt::UserRole, QByteArray::fromStdString(row.fileName));
 }
@@ -195,5 +192,5 @@ void TfmMain::StringGridClick() {
     if (copy.empty() || !std::filesystem::exists(copy, error)) {
         return;
     }
-    mnCheckins->setPlainText(fromSingleByte(vexa::viewer::readLocalCopy(copy)));
+    mnCheckins->setPlainText(vexa::ui::fromCodePage(vexa::viewer::readLocalCopy(copy)));
 }

@@ -38,7 +38,8 @@ protected:
 TEST_F(ViewerWindow, ActivationListsTheNetsAndARowShowsItsCheckins) {
     FtpTestServer server;
     fs::create_directories(server.root() / "VexaNets" / "archive");
-    const std::string evening = "Net Date: 2026-12-13\r\nBand: 80m\r\n\r\nW1AW  Hiram\r\n";
+    const std::string evening =
+        "Net Date: 2026-12-13\r\nBand: 80m\r\nNet Control Name: J\xf6rg \x80\r\nW1AW  Hiram\r\n";
     writeBytes(server.root() / "VexaNets" / "Evening_2026-12-13.txt", evening);
     writeBytes(server.root() / "VexaNets" / "Morning_2026-12-12.txt", "Mode: FM\r\n");
     writeSettings("HomeURL=127.0.0.1\r\nHomePort=" + std::to_string(server.port()) +
@@ -65,6 +66,8 @@ TEST_F(ViewerWindow, ActivationListsTheNetsAndARowShowsItsCheckins) {
     EXPECT_EQ(cell(grid, eveningRow, 0), "Evening");
     EXPECT_EQ(cell(grid, eveningRow, 1), "2026-12-13");
     EXPECT_EQ(cell(grid, eveningRow, 5), "80m");
+    EXPECT_EQ(cell(grid, eveningRow, 2), QString::fromUtf8("J\u00f6rg \u20ac"))
+        << "the logger writes Windows code page 1252";
     EXPECT_EQ(cell(grid, 3 - eveningRow, 6), "FM");
     EXPECT_EQ(grid->columnWidth(0), 239);
     EXPECT_EQ(grid->rowHeight(1), 15);
@@ -72,10 +75,10 @@ TEST_F(ViewerWindow, ActivationListsTheNetsAndARowShowsItsCheckins) {
     checkins->setPlainText("typed by the user");
     grid->setCurrentCell(eveningRow, 2);
     EXPECT_EQ(checkins->toPlainText().toStdString(),
-              "Net Date: 2026-12-13\nBand: 80m\n\nW1AW  Hiram\n");
+              "Net Date: 2026-12-13\nBand: 80m\nNet Control Name: J\u00f6rg \u20ac\nW1AW  Hiram\n");
     grid->setCurrentCell(0, 0);
     EXPECT_EQ(checkins->toPlainText().toStdString(),
-              "Net Date: 2026-12-13\nBand: 80m\n\nW1AW  Hiram\n")
+              "Net Date: 2026-12-13\nBand: 80m\nNet Control Name: J\u00f6rg \u20ac\nW1AW  Hiram\n")
         << "the heading row names no net";
 
     QTest::mouseClick(refresh, Qt::LeftButton);
