@@ -366,6 +366,21 @@ void DbaseTable::reposition(std::uint32_t record, std::vector<std::uint8_t> byte
     }
 }
 
+void DbaseTable::gotoBookmark(std::uint64_t bookmark) {
+    if (state_ != State::browsing) {
+        fail(dbf_.name(), "cannot move while a record is being edited", current_);
+    }
+    if (bookmark == 0 || bookmark > structure_.recordCount) {
+        fail(dbf_.name(), "has no record " + std::to_string(bookmark) + " to go back to");
+    }
+    const auto record = static_cast<std::uint32_t>(bookmark);
+    const std::uint8_t* bytes = recordAt(record);
+    if (!visible(record, bytes)) {
+        fail(dbf_.name(), "the record to go back to was deleted or is filtered out", record);
+    }
+    reposition(record, std::vector<std::uint8_t>(bytes, bytes + structure_.recordLength));
+}
+
 void DbaseTable::post() {
     if (state_ != State::editing && state_ != State::appending) {
         fail(dbf_.name(), "there is no record being edited to post", current_);

@@ -70,6 +70,10 @@ public:
 
     int codePage() const override;
 
+    // The record number.
+    std::uint64_t bookmark() const override { return current_; }
+    void gotoBookmark(std::uint64_t bookmark) override;
+
     // For the tool and for checks.
     const DbfStructure& structure() const { return structure_; }
     const MdxFile* index() const { return mdx_.get(); }
@@ -97,7 +101,6 @@ private:
     const std::uint8_t* readable(std::string_view name) const;
     std::uint8_t* writable(std::string_view name);
     bool visible(std::uint32_t record, const std::uint8_t* bytes) const;
-    bool positionAtRecord(std::uint32_t record);
     void settle();
     void advance();
     void requireWritable() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,12 @@ public:
     // When there is none the cursor stays where it was.
     virtual void startKey() = 0;
     virtual bool gotoKey() = 0;
+
+    // A mark of the current record that gotoBookmark() returns to, as long as the record exists
+    // (0 at the end); a grid keeps one per row instead of the rows themselves.
+    virtual std::uint64_t bookmark() const = 0;
+    // Makes the marked record current, so that next() goes on from it in the active order.
+    virtual void gotoBookmark(std::uint64_t bookmark) = 0;
 
     // The Windows code page of the table's text (its language driver); 0 when the table names none.
     virtual int codePage() const = 0;

@@ -149,6 +149,35 @@ TEST_F(WorkArea, EqualCallSignsAreBothWalkedInRecordOrder) {
     EXPECT_EQ(table.recordCount(), 4u);
 }
 
+TEST_F(WorkArea, BookmarksReturnToARecordAndTheWalkGoesOnFromIt) {
+    DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+    for (const char* call : {"N0XYZ", "AA1A", "N0XYZ", "K5ZZ", "W1AW"}) {
+        appendCall(table, call);
+    }
+    std::vector<std::uint64_t> marks;
+    for (table.first(); !table.eof(); table.next()) {
+        marks.push_back(table.bookmark());
+    }
+    ASSERT_EQ(marks.size(), 5u);
+    table.gotoBookmark(marks[3]);  // the second N0XYZ, record 3
+    EXPECT_EQ(table.recordNumber(), 3u);
+    table.next();
+    EXPECT_EQ(table.text("Callsign"), "W1AW");
+    table.next();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.bookmark(), 0u);
+
+    table.gotoBookmark(marks[0]);
+    table.remove();
+    EXPECT_THROW(table.gotoBookmark(marks[0]), TableError);
+    EXPECT_THROW(table.gotoBookmark(99), TableError);
+    table.setFilter("callsign = 'W1AW'");
+    table.setFiltered(true);
+    EXPECT_THROW(table.gotoBookmark(marks[1]), TableError);
+    table.gotoBookmark(marks[4]);
+    EXPECT_EQ(table.text("Callsign"), "W1AW");
+}
+
 TEST_F(WorkArea, FilterDupeEntryHidesTheOthersAndBadFiltersAreRefused) {
     DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
     for (const char* call : {"A1", "B2", "C3"}) {
