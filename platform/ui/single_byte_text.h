@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace vexa::ui {
@@ -8,5 +9,9 @@ namespace vexa::ui {
 // Text of the logger's files, single bytes in a Windows code page (1252 unless the file names
 // another), as Qt shows it. Bytes the code page leaves undefined come out as replacement marks.
 QString fromCodePage(std::string_view bytes, int codePage = 1252);
+
+// The other way: a character the code page lacks becomes "?", so that every character takes
+// exactly one byte and a field's width never cuts one in half.
+std::string toCodePage(const QString& text, int codePage = 1252);
 
 }  // namespace vexa::ui
