@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "convert/main_window.h"
+#include "platform/tables/dbase_create.h"
+#include "tests/support/qt_test_main.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexa {
+namespace {
+
+class ConvertWindow : public testing::Test {
+protected:
+    ConvertWindow() {
+        tables::createWorkArea(folder.path());
+        tables::DbaseTable table(folder / "LogImp.DBF", "CALLSIGN", tables::Access::readWrite);
+        for (const auto& [call, duplicate] : std::vector<std::pair<const char*, bool>>{
+                 {"W1AW", false}, {"K1JT", true}, {"VE3XYZ", false}, {"AA1A", true}}) {
+            table.append();
+            table.setText("Callsign", call);
+            table.setBoolean("DUPEENTRY", duplicate);
+            table.post();
+        }
+    }
+    std::string programFolder() const { return folder.path().string() + "/"; }
+    static QString cell(QTableView* grid, int row, int column) {
+        return grid->model()->index(row, column).data().toString();
+    }
+
+    test::TempFolder folder;
+};
+
+TEST_F(ConvertWindow, LaidOutWithTheEightCommandsAndTheWorkAreaInCallSignOrder) {
+    TfmMain window(programFolder());
+    EXPECT_EQ(window.windowTitle(), "Vexa Logger Import Utility - Version 3.00");
+    EXPECT_EQ(window.geometry(), QRect(216, 188, 870, 640));
+    const std::vector<std::pair<const char*, QString>> buttons = {
+        {"ToolbarButton973", ""},     {"ybImportDelete", "Del"},      {"ToolbarButton977", "Other"},
+        {"ToolbarButton975", "ADIF"}, {"ToolbarButton972", "Update"}, {"ToolbarButton974", "Load"},
+        {"ToolbarButton971", "Show"}, {"ToolbarButton976", "Reset"}};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = window.findChild<QToolButton*>(buttons[i].first);
+        ASSERT_NE(button, nullptr) << buttons[i].first;
+        EXPECT_EQ(button->text(), buttons[i].second);
+        EXPECT_EQ(button->geometry().topLeft().x(), static_cast<int>(i) * 40);
+        EXPECT_EQ(button->size(), QSize(40, 40));
+    }
+    EXPECT_EQ(window.findChild<QToolButton*>("ToolbarButton973")->toolTip(),
+              "Close and exit the program");
+
+    auto* grid = window.findChild<QTableView*>("wwDBGrid1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->columnCount(), 36);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Callsign");
+    EXPECT_EQ(grid->model()->headerData(35, Qt::Horizontal).toString(), "DUPEENTRY");
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(cell(grid, 0, 0), "AA1A");
+    EXPECT_EQ(cell(grid, 3, 0), "W1AW");
+    EXPECT_EQ(cell(grid, 0, 35), "True");
+    EXPECT_EQ(cell(grid, 0, 3), "") << "a blank date shows empty";
+}
+
+TEST_F(ConvertWindow, DefaultsTypeInCapitalsWhereTheyMust) {
+    TfmMain window(programFolder());
+    window.show();
+    auto* mode = window.findChild<QLineEdit*>("defMode");
+    auto* country = window.findChild<QLineEdit*>("defCountry");
+    ASSERT_TRUE(mode && country);
+    QTest::keyClicks(mode, "usb");
+    QTest::keyClicks(country, "germany");
+    EXPECT_EQ(mode->text(), "USB");
+    EXPECT_EQ(country->text(), "germany");
+    EXPECT_EQ(window.findChild<QLineEdit*>("defBand")->geometry(), QRect(104, 76, 121, 21));
+}
+
+TEST_F(ConvertWindow, ShowListsTheDuplicatesAndResetBringsAllBack) {
+    TfmMain window(programFolder());
+    auto* grid = window.findChild<QTableView*>("wwDBGrid1");
+    auto click = [&](const char* name) {
+        QTest::mouseClick(window.findChild<QToolButton*>(name), Qt::LeftButton);
+    };
+    click("ToolbarButton976");
+    EXPECT_EQ(grid->model()->rowCount(), 4) << "Reset without Show changes nothing";
+    click("ToolbarButton971");
+    click("ToolbarButton971");
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(cell(grid, 0, 0), "AA1A");
+    EXPECT_EQ(cell(grid, 1, 0), "K1JT");
+    EXPECT_TRUE(window.duplicateFilterOn());
+    click("ToolbarButton976");
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+}
+
+TEST_F(ConvertWindow, EditedCellsReachTheTableAndKeepCallSignOrder) {
+    TfmMain window(programFolder());
+    auto* grid = window.findChild<QTableView*>("wwDBGrid1");
+    QAbstractItemModel* model = grid->model();
+    ASSERT_TRUE(model->setData(model->index(3, 0), "AB1CDEFGHIJKLMNOP"));  // W1AW, too long
+    EXPECT_EQ(cell(grid, 1, 0), "AB1CDEFGHIJKLM") << "cut to 14 and moved to its place";
+    ASSERT_TRUE(model->setData(model->index(1, 3), "2026-12-13"));
+    EXPECT_EQ(cell(grid, 1, 3), "2026-12-13");
+    EXPECT_THROW(model->setData(model->index(1, 3), "13th of Never"), std::runtime_error);
+    EXPECT_EQ(cell(grid, 1, 3), "2026-12-13");
+    EXPECT_EQ(window.workArea().recordCount(), 4u);
+}
+
+TEST_F(ConvertWindow, MissingWorkAreaIsAnErrorNamingIt) {
+    test::TempFolder empty;
+    try {
+        TfmMain window(empty.path().string() + "/");
+        FAIL() << "opened without a work area";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("LogImp.DBF"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace vexa
+
+int main(int argc, char** argv) {
+    return vexa::test::runWithApplication(argc, argv, vexa::ui::ReportStyle::Interactive);
+}
