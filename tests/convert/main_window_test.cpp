@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "convert/main_window.h"
@@ -106,6 +109,46 @@ TEST_F(ConvertWindow, EditedCellsReachTheTableAndKeepCallSignOrder) {
     EXPECT_THROW(model->setData(model->index(1, 3), "13th of Never"), std::runtime_error);
     EXPECT_EQ(cell(grid, 1, 3), "2026-12-13");
     EXPECT_EQ(window.workArea().recordCount(), 4u);
+}
+
+TEST_F(ConvertWindow, NavigatorInsertsPostsCancelsAndDeletes) {
+    TfmMain window(programFolder());
+    window.show();
+    auto* grid = window.findChild<QTableView*>("wwDBGrid1");
+    QAbstractItemModel* model = grid->model();
+    const auto press = [&](const char* name) {
+        QTest::mouseClick(window.findChild<QToolButton*>(name), Qt::LeftButton);
+    };
+    press("navLast");
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    press("navFirst");
+    press("navNext");
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    press("navInsert");
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(window.workArea().recordCount(), 4u) << "nothing reaches the table before Post";
+    press("navCancel");
+    EXPECT_EQ(model->rowCount(), 4);
+
+    press("navInsert");
+    model->setData(model->index(grid->currentIndex().row(), 0), "N0CALL");
+    model->setData(model->index(grid->currentIndex().row(), 26), "true");
+    press("navPost");
+    ASSERT_EQ(window.workArea().recordCount(), 5u);
+    EXPECT_EQ(cell(grid, grid->currentIndex().row(), 0), "N0CALL");
+    EXPECT_EQ(cell(grid, grid->currentIndex().row(), 26), "True");
+
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    press("navDelete");
+    EXPECT_EQ(window.workArea().recordCount(), 4u);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        EXPECT_NE(cell(grid, row, 0), "N0CALL");
+    }
 }
 
 TEST_F(ConvertWindow, MissingWorkAreaIsAnErrorNamingIt) {
