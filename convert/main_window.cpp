@@ -208,9 +208,10 @@ QWidget* TfmMain::buildGrid() {
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
     grid_->verticalHeader()->setFixedWidth(16);
-    const int characterWidth = grid_->fontMetrics().averageCharWidth();
+    // Widths in characters, measured on digits, the widest characters of dates and frequencies.
+    const int characterWidth = grid_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int column = 0; column < model_->columnCount(); ++column) {
-        grid_->setColumnWidth(column, model_->displayWidth(column) * characterWidth + 8);
+        grid_->setColumnWidth(column, model_->displayWidth(column) * characterWidth + 12);
     }
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { model_->setCurrentRow(current.row()); });
