@@ -11,6 +11,7 @@
 #include "platform/tables/language_driver.h"
 #include "platform/tables/table_error.h"
 #include "tools/csv.h"
+#include "tools/paradox_commands.h"
 #include "tools/text_encoding.h"
 
 namespace {
@@ -44,6 +45,9 @@ int info(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxInfo(args[0]);
     }
     const DbaseTable table(args[0], "", Access::readOnly);
     const DbfStructure& s = table.structure();
@@ -92,6 +96,9 @@ int dump(const std::vector<std::string>& args) {
     if (file.empty()) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(file) && indexName.empty() && !deleted) {
+        return vexa::tools::paradoxDump(file);
     }
     DbaseTable table(file, indexName, Access::readOnly);
     table.setShowDeleted(deleted);
@@ -163,6 +170,9 @@ int check(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxCheck(args[0]);
     }
     const std::vector<std::string> problems = checkDbaseTable(args[0]);
     for (const std::string& p : problems) {

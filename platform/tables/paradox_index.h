@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/tables/paradox_header.h"
+#include "platform/tables/table_file.h"
+
+namespace vexa::tables {
+
+// One entry of a .PX block: the first key of a child block, the child's number (a .DB block on
+// level 1, a .PX block above) and, on level 1, the child's record count (above: the sum of the
+// counts below).
+struct ParadoxIndexEntry {
+    std::span<const std::uint8_t> key;
+    std::uint16_t child;
+    std::uint16_t count;
+};
+
+// The primary index of a keyed Paradox table (.PX), held in memory: a tree whose root is the
+// header's root block and whose depth is its level count.
+class ParadoxIndex {
+public:
+    // Opens the index beside a keyed table and checks that its key is the table's key.
+    ParadoxIndex(const std::filesystem::path& path, const ParadoxHeader& table, bool forWriting);
+
+    const std::string& name() const { return file_.name(); }
+    const ParadoxHeader& header() const { return header_; }
+    std::size_t keyWidth() const { return keyWidth_; }
+
+    // The entries of .PX block `number`.
+    std::vector<ParadoxIndexEntry> entries(std::uint16_t number) const;
+    std::uint16_t rootBlock() const { return header_.indexRoot; }
+    int levels() const { return header_.indexLevels; }
+
+    // The .DB block where a record with this key belongs (0 when the index is empty) and the
+    // number of records in the blocks before it: the descent takes, on each level, the last
+    // entry whose key is not above it.
+    struct Place {
+        std::uint16_t block = 0;
+        std::uint32_t recordsBefore = 0;
+    };
+    Place dataBlockFor(std::span<const std::uint8_t> key) const;
+
+private:
+    std::span<const std::uint8_t> block(std::uint16_t number) const;
+
+    TableFile file_;
+    ParadoxHeader header_;
+    std::size_t keyWidth_ = 0;
+    std::vector<std::uint8_t> blocks_;
+};
+
+std::filesystem::path companionPath(const std::filesystem::path& table, std::string_view upper,
+                                    std::string_view lower);
+
+}  // namespace vexa::tables

@@ -1,0 +1,91 @@
+#include "tools/paradox_commands.h"
+
+#include <iostream>
+
+#include "platform/tables/dbf_structure.h"
+#include "platform/tables/paradox_check.h"
+#include "platform/tables/paradox_table.h"
+#include "tools/csv.h"
+#include "tools/text_encoding.h"
+
+namespace vexa::tools {
+
+using namespace vexa::tables;
+
+bool isParadoxTable(const std::filesystem::path& file) {
+    return sameFieldName(file.extension().string(), ".db");
+}
+
+int paradoxInfo(const std::string& file) {
+    const ParadoxTable table(file, Access::readOnly);
+    const ParadoxHeader& h = table.header();
+    std::cout << "file: " << table.fileName() << "\n"
+              << "format: Paradox " << h.versionName() << " (file version "
+              << static_cast<int>(h.version) << ")\n"
+              << (h.fileType == keyedTableFile
+                      ? "keyed on " + std::to_string(h.keyFieldCount) + " field(s)\n"
+                      : std::string("unkeyed\n"))
+              << "records: " << h.recordCount << "\n"
+              << "record size: " << h.recordSize << "\n"
+              << "block size: " << h.blockSize << "\n"
+              << "blocks: " << h.fileBlocks << " (" << h.usedBlocks << " in use)\n"
+              << "sort order: " << (h.sortOrderName.empty() ? "ascii" : h.sortOrderName)
+              << " (code page " << table.codePage() << ")\n"
+              << "fields:\n";
+    for (std::size_t i = 0; i < h.fields.size(); ++i) {
+        const ParadoxField& f = h.fields[i];
+        std::cout << "  " << f.name << " " << typeName(f.type) << " " << f.width;
+        if (i < h.keyFieldCount) {
+            std::cout << ", key";
+        }
+        if (table.validity()) {
+            for (const std::uint16_t required : table.validity()->requiredFields) {
+                if (required == i) {
+                    std::cout << ", required";
+                }
+            }
+        }
+        std::cout << "\n";
+    }
+    if (const ParadoxIndex* px = table.index()) {
+        std::cout << "index: " << px->name() << " (" << px->levels() << " level(s), root block "
+                  << px->rootBlock() << ")\n";
+    }
+    return 0;
+}
+
+int paradoxDump(const std::string& file) {
+    ParadoxTable table(file, Access::readOnly);
+    std::vector<std::string> names;
+    for (const ParadoxField& f : table.header().fields) {
+        names.push_back(f.name);
+    }
+    std::cout << csvRow(names);
+    for (table.first(); !table.eof(); table.next()) {
+        std::vector<std::string> row;
+        for (const ParadoxField& f : table.header().fields) {
+            const bool textual = f.type == ParadoxType::alpha || f.type == ParadoxType::memo ||
+                                 f.type == ParadoxType::formattedMemo;
+            if (textual) {
+                row.push_back(toUtf8(table.text(f.name), table.codePage()));
+            } else if (isBlobType(f.type)) {
+                const std::string value = table.text(f.name);
+                row.push_back(value.empty() ? "" : "(" + std::to_string(value.size()) + " bytes)");
+            } else {
+                row.push_back(table.text(f.name));
+            }
+        }
+        std::cout << csvRow(row);
+    }
+    return 0;
+}
+
+int paradoxCheck(const std::string& file) {
+    const std::vector<std::string> problems = checkParadoxTable(file);
+    for (const std::string& p : problems) {
+        std::cout << p << "\n";
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+}  // namespace vexa::tools
