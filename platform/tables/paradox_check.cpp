@@ -35,7 +35,7 @@ public:
             checkFreeBlocks(file);
             checkValues(table);
             if (const ParadoxIndex* px = table.index()) {
-                checkIndex(*px, file);
+                checkIndex(*px);
             }
             if (table.validity()) {
                 checkValidity(*table.validity(), file);
@@ -140,17 +140,9 @@ private:
         }
     }
 
-    void checkIndex(const ParadoxIndex& px, const TableFile& file) {
-        std::uint8_t linked = 0;
-        file.readAt(paradox_offset::indexChangeCount, {&linked, 1});
-        TableFile pxFile(px.name(), TableFile::Mode::read);
-        std::uint8_t pxLinked = 0;
-        pxFile.readAt(0x2C, {&pxLinked, 1});
-        if (pxLinked != linked) {
-            problems_.push_back(describeProblem(px.name(),
-                                                "its byte 0x2C differs from the table's byte 0x2D, "
-                                                "so the engine takes it as out of date"));
-        }
+    void checkIndex(const ParadoxIndex& px) {
+        // The .PX copy of the table's byte 0x2D is not compared: the engine-written country
+        // table differs there and still opens, so the rule is not the whole story.
         if (px.header().fileBlocks == 0) {
             if (header_.recordCount != 0) {
                 problems_.push_back(

@@ -285,6 +285,7 @@ void paradoxStoreText(const ParadoxPlace& at, std::uint8_t* record, std::string_
             writeInteger(p, 2, parseWhole(at, value, 32767));
             return;
         case ParadoxType::longInteger:
+        case ParadoxType::autoIncrement:
             writeInteger(p, 4, parseWhole(at, value, 2147483647));
             return;
         case ParadoxType::currency:
