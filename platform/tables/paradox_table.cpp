@@ -288,6 +288,10 @@ bool ParadoxTable::gotoKey() {
     if (place.block == 0) {
         return false;
     }
+    if (place.block > header_.fileBlocks) {
+        fail(px_->name(), "points to block " + std::to_string(place.block) +
+                              ", which the table does not have; rebuild the index");
+    }
     // The walk's state is kept aside: a key that is not there leaves the cursor where it was.
     std::vector<std::uint8_t> keptBytes = blockBytes_;
     const BlockLinks keptLinks = links_;
