@@ -4,7 +4,10 @@
 
 #include "platform/tables/dbf_structure.h"
 #include "platform/tables/paradox_check.h"
+#include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_rebuild.h"
 #include "platform/tables/paradox_table.h"
+#include "platform/tables/table_error.h"
 #include "tools/csv.h"
 #include "tools/text_encoding.h"
 
@@ -86,6 +89,57 @@ int paradoxCheck(const std::string& file) {
         std::cout << p << "\n";
     }
     return problems.empty() ? 0 : 1;
+}
+
+int paradoxAppend(const std::string& file) {
+    ParadoxTable table(file, Access::readWrite);
+    const auto header = readCsvRow(std::cin, 1);
+    if (!header) {
+        std::cout << "0 records appended\n";
+        return 0;
+    }
+    for (const std::string& name : *header) {
+        if (table.header().find(name) == nullptr) {
+            throw TableError(describeProblem(table.fileName(), "there is no such field", 0, name));
+        }
+    }
+    std::size_t count = 0;
+    for (std::size_t row = 2;; ++row) {
+        const auto values = readCsvRow(std::cin, row);
+        if (!values) {
+            break;
+        }
+        if (values->size() == 1 && (*values)[0].empty()) {
+            continue;
+        }
+        if (values->size() != header->size()) {
+            std::cerr << "vexa-tables: row " << row << " has " << values->size()
+                      << " fields; the header row has " << header->size() << "\n";
+            std::cout << count << " records appended\n";
+            return 1;
+        }
+        table.append();
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            table.setText((*header)[i], fromUtf8((*values)[i], table.codePage()));
+        }
+        table.post();
+        ++count;
+    }
+    std::cout << count << " records appended\n";
+    return 0;
+}
+
+int paradoxRebuild(const std::string& file) {
+    rebuildParadoxIndex(file);
+    std::cout << "rebuilt the primary index of " << file << "\n";
+    return 0;
+}
+
+int paradoxCreate(const std::string& table, const std::string& folder) {
+    const std::filesystem::path path =
+        table == "contacts" ? createContactLog(folder) : createLicenceHolderTable(folder);
+    std::cout << "created " << path.string() << "\n";
+    return 0;
 }
 
 }  // namespace vexa::tools

@@ -13,5 +13,10 @@ bool isParadoxTable(const std::filesystem::path& file);
 int paradoxInfo(const std::string& file);
 int paradoxDump(const std::string& file);
 int paradoxCheck(const std::string& file);
+// CSV with a header row on standard input.
+int paradoxAppend(const std::string& file);
+int paradoxRebuild(const std::string& file);
+// table: contacts or fccdata.
+int paradoxCreate(const std::string& table, const std::string& folder);
 
 }  // namespace vexa::tools

@@ -20,7 +20,7 @@ using namespace vexa::tables;
 using vexa::tools::csvRow;
 
 constexpr const char* usage =
-    "usage: vexa-tables create logimp FOLDER\n"
+    "usage: vexa-tables create logimp|contacts|fccdata FOLDER\n"
     "       vexa-tables info FILE\n"
     "       vexa-tables dump FILE [--index NAME] [--deleted]\n"
     "       vexa-tables append FILE        (CSV with a header row on standard input)\n"
@@ -32,8 +32,12 @@ int create(const std::vector<std::string>& args) {
         std::cerr << usage;
         return 2;
     }
+    if (args[0] == "contacts" || args[0] == "fccdata") {
+        return vexa::tools::paradoxCreate(args[0], args[1]);
+    }
     if (args[0] != "logimp") {
-        std::cerr << "vexa-tables: only the table logimp can be created yet\n";
+        std::cerr
+            << "vexa-tables: the tables that can be created are logimp, contacts and fccdata\n";
         return 2;
     }
     const std::filesystem::path dbf = createWorkArea(args[1]);
@@ -129,6 +133,9 @@ int append(const std::vector<std::string>& args) {
         std::cerr << usage;
         return 2;
     }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxAppend(args[0]);
+    }
     DbaseTable table(args[0], "", Access::readWrite);
     const auto header = vexa::tools::readCsvRow(std::cin, 1);
     if (!header) {
@@ -185,6 +192,9 @@ int rebuild(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxRebuild(args[0]);
     }
     rebuildDbaseIndex(args[0]);
     std::cout << "rebuilt the indexes of " << args[0] << "\n";

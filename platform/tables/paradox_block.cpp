@@ -10,15 +10,18 @@ BlockLinks blockLinks(std::string_view file, const ParadoxHeader& header, std::u
     BlockLinks links;
     links.next = readU16(&block[0]);
     links.previous = readU16(&block[2]);
-    const auto lastOffset = static_cast<std::int16_t>(readU16(&block[4]));
-    const int recordSize = header.recordSize;
-    const int capacity = static_cast<int>((header.blockSize - blockHeaderSize) / header.recordSize);
-    if (lastOffset < -recordSize || lastOffset % recordSize != 0 ||
-        lastOffset / recordSize + 1 > capacity) {
+    // The offset is a word: a block without records holds minus the record size in it, which a
+    // block of up to 32 KiB never reaches as an offset.
+    const std::uint16_t raw = readU16(&block[4]);
+    const std::uint32_t capacity = (header.blockSize - blockHeaderSize) / header.recordSize;
+    if (raw == static_cast<std::uint16_t>(0x10000 - header.recordSize)) {
+        links.records = 0;
+    } else if (raw % header.recordSize != 0 || raw / header.recordSize + 1U > capacity) {
         fail(file, "block " + std::to_string(number) + " claims a last record at offset " +
-                       std::to_string(lastOffset) + ", which its records cannot fill");
+                       std::to_string(raw) + ", which its records cannot fill");
+    } else {
+        links.records = raw / header.recordSize + 1U;
     }
-    links.records = static_cast<std::uint32_t>(lastOffset / recordSize + 1);
     if (links.next > header.fileBlocks || links.previous > header.fileBlocks) {
         fail(file, "block " + std::to_string(number) + " links to a block beyond the file's " +
                        std::to_string(header.fileBlocks));
@@ -30,8 +33,9 @@ void writeBlockLinks(const ParadoxHeader& header, std::span<std::uint8_t> block,
                      const BlockLinks& links) {
     writeU16(&block[0], links.next);
     writeU16(&block[2], links.previous);
-    const int lastOffset = (static_cast<int>(links.records) - 1) * header.recordSize;
-    writeU16(&block[4], static_cast<std::uint16_t>(static_cast<std::int16_t>(lastOffset)));
+    const std::uint32_t lastOffset =
+        links.records == 0 ? 0x10000 - header.recordSize : (links.records - 1) * header.recordSize;
+    writeU16(&block[4], static_cast<std::uint16_t>(lastOffset));
 }
 
 }  // namespace vexa::tables

@@ -65,6 +65,7 @@ inline constexpr std::size_t sortOrder = 0x29;
 inline constexpr std::size_t indexChangeCount = 0x2D;     // the .PX keeps a copy at 0x2C
 inline constexpr std::size_t validityChangeCount = 0x2E;  // the .VAL keeps a copy at byte 0
 inline constexpr std::size_t version = 0x39;
+inline constexpr std::size_t maxBlocks = 0x3A;  // follows the block count
 inline constexpr std::size_t autoIncrement = 0x49;
 inline constexpr std::size_t firstFreeBlock = 0x4D;
 inline constexpr std::size_t codePage = 0x6A;

@@ -45,13 +45,48 @@ public:
     };
     Place dataBlockFor(std::span<const std::uint8_t> key) const;
 
+    // The way down to a .DB block: on each level from the root, the block and the entry taken.
+    struct Step {
+        std::uint16_t block;
+        std::size_t entry;
+    };
+    using Path = std::vector<Step>;
+    // Empty when the index is.
+    Path pathFor(std::span<const std::uint8_t> key) const;
+
+    // Changes, held until commit(). Counts are kept as the engine's shorts: sums on upper levels
+    // wrap at 65536.
+    // The first entry of an empty index: root block 1 on level 1.
+    void startWith(std::span<const std::uint8_t> key, std::uint16_t dataBlock);
+    // Adds delta to the count of the entry at path[level] and of every entry above it.
+    void addToCount(const Path& path, std::size_t level, int delta);
+    // The key of the entry at path[level], and of the entries above that start with it.
+    void setFirstKey(const Path& path, std::size_t level, std::span<const std::uint8_t> key);
+    // A new entry after the one at path[level] (for a block new on the level below); a full
+    // block splits half and half, a full root gives the tree a new level.
+    void insertAfter(const Path& path, std::size_t level, std::span<const std::uint8_t> key,
+                     std::uint16_t child, std::uint16_t count);
+    // Writes the changed blocks, then the header.
+    void commit();
+
 private:
     std::span<const std::uint8_t> block(std::uint16_t number) const;
+    std::uint8_t* mutableBlock(std::uint16_t number);
+    std::uint8_t* entryAt(std::uint16_t number, std::size_t entry);
+    std::size_t entryCount(std::uint16_t number) const;
+    void setEntryCount(std::uint16_t number, std::size_t count);
+    std::uint16_t newBlock();
+    void insertEntry(const Path& path, std::size_t level, std::span<const std::uint8_t> key,
+                     std::uint16_t child, std::uint16_t count, bool countAbove);
+    std::uint32_t sumOf(std::uint16_t number) const;
 
     TableFile file_;
     ParadoxHeader header_;
     std::size_t keyWidth_ = 0;
+    std::size_t capacity_ = 0;
     std::vector<std::uint8_t> blocks_;
+    std::vector<bool> dirty_;
+    bool headerDirty_ = false;
 };
 
 std::filesystem::path companionPath(const std::filesystem::path& table, std::string_view upper,

@@ -61,8 +61,8 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& path, Access access)
             "its sort order " + header_.sortOrderName + " is not one this program can keep keys in";
     } else if (val_ && !val_->unreadable.empty()) {
         writeRefusal_ = val_->unreadable;
-    } else {
-        writeRefusal_ = "this program does not write Paradox tables yet";
+    } else if (val_ && val_->linkedByte != readHead(db_)[paradox_offset::validityChangeCount]) {
+        writeRefusal_ = "its validity checks are out of date";
     }
     first();
 }
@@ -145,14 +145,20 @@ void ParadoxTable::requireWritable() const {
 
 void ParadoxTable::edit() {
     requireWritable();
+    if (state_ == State::editing || state_ == State::appending) {
+        return;
+    }
+    if (current_ == 0) {
+        fail(db_.name(), "there is no current record to edit");
+    }
+    buffer_ = record_;
+    state_ = State::editing;
 }
 
 void ParadoxTable::append() {
     requireWritable();
-}
-
-void ParadoxTable::post() {
-    requireWritable();
+    buffer_.assign(header_.recordSize, 0);
+    state_ = State::appending;
 }
 
 void ParadoxTable::cancel() {
@@ -161,6 +167,7 @@ void ParadoxTable::cancel() {
 
 void ParadoxTable::remove() {
     requireWritable();
+    fail(db_.name(), "records are not deleted from Paradox tables by this program", current_);
 }
 
 std::uint32_t ParadoxTable::recordInHand() const {

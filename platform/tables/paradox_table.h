@@ -82,6 +82,16 @@ private:
     // Moves from block_/slot_ onwards to the first record there is.
     void settle();
     void requireWritable() const;
+    // Writing (paradox_table_write.cpp).
+    void checkRequiredFields() const;
+    void assignAutoIncrement();
+    void insertRecord();
+    void rewriteRecord();
+    std::uint16_t allocateBlock();
+    void writeBlock(std::uint16_t number, const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> readBlock(std::uint16_t number) const;
+    void writeHeaderCounts();
+    std::size_t keyWidth() const { return px_->keyWidth(); }
 
     TableFile db_;
     ParadoxHeader header_;
