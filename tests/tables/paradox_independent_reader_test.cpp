@@ -1,16 +1,21 @@
-// pxlib (Debian's pxlib-dev) as a second opinion: it reads every sample as this program does.
-// pxlib reads a blank long integer as -2147483648, the value its all-zero bytes would have if
-// they were not blank; that one difference is pxlib's, and is allowed.
+// pxlib (Debian's pxlib-dev) as a second opinion: it reads every sample, and every table written
+// here, as this program does. pxlib reads a blank long integer as -2147483648 and a blank date as
+// 0000-00-00, the values their all-zero bytes would have if they were not blank; those
+// differences are pxlib's, and are allowed.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/tables/paradox_create.h"
 #include "platform/tables/paradox_table.h"
+#include "platform/tables/table_error.h"
+#include "tests/support/temp_folder.h"
 #include "tools/csv.h"
 
 namespace vexa::tables {
@@ -90,6 +95,8 @@ void expectSameAsPxlib(const std::filesystem::path& path) {
                 }
             } else if (f.type == ParadoxType::longInteger && mine.empty()) {
                 EXPECT_TRUE(their.empty() || their == "-2147483648") << f.name << " row " << row;
+            } else if (f.type == ParadoxType::date && mine.empty()) {
+                EXPECT_TRUE(their.empty() || their == "0000-00-00") << f.name << " row " << row;
             } else {
                 EXPECT_EQ(f.type == ParadoxType::alpha ? latin1ToUtf8(mine) : mine, their)
                     << f.name << " row " << row;
@@ -110,6 +117,48 @@ INSTANTIATE_TEST_SUITE_P(Samples, PxlibReadsSample,
                                            "events", "items", "nextcust", "nextitem", "nextord",
                                            "orders", "parts", "reservat", "vendors", "venues"),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST(PxlibReadsWrittenTables, ContactLogWithEveryKindOfFieldWritten) {
+    const test::TempFolder folder;
+    const std::filesystem::path path = createContactLog(folder.path());
+    std::mt19937 random(2024);
+    {
+        ParadoxTable table(path, Access::readWrite);
+        for (int i = 0; i < 600; ++i) {
+            table.append();
+            table.setText("Callsign", "K" + std::to_string(random() % 100000));
+            table.setText("Time", std::to_string(random() % 2400));
+            table.setText("Band", random() % 2 == 0 ? "20M" : "40M");
+            table.setDate("Date", static_cast<int>(random() % 40000));
+            table.setBoolean("StateCap", random() % 2 == 0);
+            table.setText("Name", "Jörg \"the\", Ham");
+            if (random() % 3 == 0) {
+                table.setDate("DateQSLSent", 0);
+            }
+            try {
+                table.post();
+            } catch (const TableError&) {
+                table.cancel();  // a repeated key
+            }
+        }
+    }
+    expectSameAsPxlib(path);
+}
+
+TEST(PxlibReadsWrittenTables, LicenceHolderTable) {
+    const test::TempFolder folder;
+    const std::filesystem::path path = createLicenceHolderTable(folder.path());
+    {
+        ParadoxTable table(path, Access::readWrite);
+        for (int i = 0; i < 2000; ++i) {
+            table.append();
+            table.setText("Call", "W" + std::to_string(i * 7919 % 10007));
+            table.setText("State", "CT");
+            table.post();
+        }
+    }
+    expectSameAsPxlib(path);
+}
 
 }  // namespace
 }  // namespace vexa::tables
