@@ -229,6 +229,10 @@ void ParadoxIndex::addToCount(const Path& path, std::size_t level, int delta) {
     }
 }
 
+void ParadoxIndex::setChild(const Path& path, std::size_t level, std::uint16_t child) {
+    writeEntryShort(entryAt(path[level].block, path[level].entry) + keyWidth_ + childAt, child);
+}
+
 void ParadoxIndex::setFirstKey(const Path& path, std::size_t level,
                                std::span<const std::uint8_t> key) {
     for (std::size_t i = level + 1; i-- > 0;) {

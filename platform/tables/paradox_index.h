@@ -60,6 +60,8 @@ public:
     void startWith(std::span<const std::uint8_t> key, std::uint16_t dataBlock);
     // Adds delta to the count of the entry at path[level] and of every entry above it.
     void addToCount(const Path& path, std::size_t level, int delta);
+    // The block the entry at path[level] points to.
+    void setChild(const Path& path, std::size_t level, std::uint16_t child);
     // The key of the entry at path[level], and of the entries above that start with it.
     void setFirstKey(const Path& path, std::size_t level, std::span<const std::uint8_t> key);
     // A new entry after the one at path[level] (for a block new on the level below); a full

@@ -63,8 +63,22 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& path, Access access)
         writeRefusal_ = val_->unreadable;
     } else if (val_ && val_->linkedByte != readHead(db_)[paradox_offset::validityChangeCount]) {
         writeRefusal_ = "its validity checks are out of date";
+    } else if (!indexCoversRecords()) {
+        // A writer stopped between the table's blocks and the index's.
+        fail(px_->name(), "is out of date with its table; rebuild the index");
     }
     first();
+}
+
+bool ParadoxTable::indexCoversRecords() const {
+    std::uint32_t counted = 0;
+    if (px_->header().fileBlocks != 0) {
+        for (const ParadoxIndexEntry& e : px_->entries(px_->rootBlock())) {
+            counted += e.count;
+        }
+    }
+    // Counts on upper levels wrap at 65536, as the engine's shorts do.
+    return (counted & 0xFFFF) == (header_.recordCount & 0xFFFF);
 }
 
 bool ParadoxTable::keySortsByBytes() const {

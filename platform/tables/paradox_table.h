@@ -82,13 +82,21 @@ private:
     // Moves from block_/slot_ onwards to the first record there is.
     void settle();
     void requireWritable() const;
+    // Whether the index counts as many records as the header.
+    bool indexCoversRecords() const;
     // Writing (paradox_table_write.cpp).
     void checkRequiredFields() const;
     void assignAutoIncrement();
     void insertRecord();
     void rewriteRecord();
     std::uint16_t allocateBlock();
+    // Writes the links and records of a block (what lies beyond its records is never read).
     void writeBlock(std::uint16_t number, const std::vector<std::uint8_t>& bytes);
+    void writeLink(std::uint16_t number, std::size_t at, std::uint16_t value);
+    void freeBlock(std::uint16_t number);
+    // Links a block written apart into the chain in place of `replaced` (0: after `previous`).
+    void linkIn(std::uint16_t first, std::uint16_t last, std::uint16_t previous,
+                std::uint16_t next);
     std::vector<std::uint8_t> readBlock(std::uint16_t number) const;
     void writeHeaderCounts();
     std::size_t keyWidth() const { return px_->keyWidth(); }

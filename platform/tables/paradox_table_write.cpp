@@ -64,7 +64,44 @@ std::vector<std::uint8_t> ParadoxTable::readBlock(std::uint16_t number) const {
 }
 
 void ParadoxTable::writeBlock(std::uint16_t number, const std::vector<std::uint8_t>& bytes) {
+    const std::uint64_t end = header_.blockOffset(number) + header_.blockSize;
+    if (db_.size() < end) {
+        db_.truncate(end);
+    }
+    const std::size_t used =
+        blockHeaderSize +
+        blockLinks(db_.name(), header_, number, bytes).records * header_.recordSize;
+    db_.writeAt(header_.blockOffset(number), {bytes.data(), used});
+}
+
+void ParadoxTable::writeLink(std::uint16_t number, std::size_t at, std::uint16_t value) {
+    std::uint8_t bytes[2];
+    writeU16(bytes, value);
+    db_.writeAt(header_.blockOffset(number) + at, bytes);
+}
+
+void ParadoxTable::freeBlock(std::uint16_t number) {
+    std::vector<std::uint8_t> bytes(blockHeaderSize);
+    writeBlockLinks(header_, bytes, {header_.firstFreeBlock, 0, 0});
     db_.writeAt(header_.blockOffset(number), bytes);
+    header_.firstFreeBlock = number;
+    --header_.usedBlocks;
+}
+
+// The blocks first..last, written apart, take the place between previous and next: the link
+// from previous is the one write that makes them part of the table.
+void ParadoxTable::linkIn(std::uint16_t first, std::uint16_t last, std::uint16_t previous,
+                          std::uint16_t next) {
+    if (previous != 0) {
+        writeLink(previous, 0, first);
+    } else {
+        header_.firstBlock = first;
+    }
+    if (next != 0) {
+        writeLink(next, 2, last);
+    } else {
+        header_.lastBlock = last;
+    }
 }
 
 // A free block when there is one (the engine's list from the header), else a new one at the end.
@@ -170,6 +207,17 @@ void ParadoxTable::insertRecord() {
         }
     }
     const std::size_t at = low;
+    // The index must have led to the one block where the key belongs; an index that a stopped
+    // writer left behind its table would misplace keys.
+    bool misled = at == 0 && links.previous != 0;
+    if (at == links.records && links.next != 0) {
+        const std::vector<std::uint8_t> after = readBlock(links.next);
+        misled = blockLinks(db_.name(), header_, links.next, after).records == 0 ||
+                 std::memcmp(recordIn(after, 0, recordSize), key.data(), key.size()) <= 0;
+    }
+    if (misled) {
+        fail(px_->name(), "is out of date with its table; rebuild the index");
+    }
     // Records before the block, for the new record's place in the walk.
     std::uint32_t before = px_->dataBlockFor(key).recordsBefore;
 
@@ -181,61 +229,70 @@ void ParadoxTable::insertRecord() {
     std::memcpy(all.data() + (at + 1) * recordSize, first + at * recordSize,
                 (links.records - at) * recordSize);
     const std::size_t held = links.records + 1;
+    const auto blockOf = [&](std::size_t from, std::size_t count, BlockLinks l) {
+        std::vector<std::uint8_t> block(header_.blockSize, 0);
+        std::memcpy(block.data() + blockHeaderSize, all.data() + from * recordSize,
+                    count * recordSize);
+        l.records = static_cast<std::uint32_t>(count);
+        writeBlockLinks(header_, block, l);
+        return block;
+    };
 
-    std::uint16_t landed = number;
+    // A block in the chain is never rewritten, since a writer stopped halfway through would
+    // leave it torn: its new contents go to other blocks, written whole before one link puts
+    // them in its place; then it is freed. The header counts the new blocks before they are
+    // linked, so that a stop at any point leaves records whose post returned and a chain that
+    // a rebuild makes whole.
+    std::uint16_t landed = 0;
     std::size_t landedSlot = at;
-    if (held <= capacity) {
-        std::memcpy(bytes.data() + blockHeaderSize, all.data(), all.size());
-        links.records = static_cast<std::uint32_t>(held);
-        writeBlockLinks(header_, bytes, links);
-        writeBlock(number, bytes);
+    const bool appendsAtEnd = links.next == 0 && at == links.records;
+    if (held > capacity && appendsAtEnd) {
+        // A record after the last of a full last block starts a new block of its own.
+        const std::uint16_t fresh = allocateBlock();
+        writeBlock(fresh, blockOf(at, 1, {0, number, 0}));
+        writeHeaderCounts();
+        linkIn(fresh, fresh, number, 0);
         ++header_.recordCount;
         writeHeaderCounts();
+        px_->insertAfter(path, leafLevel, key, fresh, 1);
+        landed = fresh;
+        landedSlot = 0;
+        before += links.records;
+    } else if (held <= capacity) {
+        const std::uint16_t fresh = allocateBlock();
+        writeBlock(fresh, blockOf(0, held, {links.next, links.previous, 0}));
+        writeHeaderCounts();
+        linkIn(fresh, fresh, links.previous, links.next);
+        freeBlock(number);
+        ++header_.recordCount;
+        writeHeaderCounts();
+        px_->setChild(path, leafLevel, fresh);
         px_->addToCount(path, leafLevel, 1);
         if (at == 0) {
             px_->setFirstKey(path, leafLevel, key);
         }
+        landed = fresh;
     } else {
-        // A record after the last of the last block starts a new block; any other insert into a
-        // full block splits it half and half.
-        const bool appendsAtEnd = links.next == 0 && at == links.records;
-        const std::size_t left = appendsAtEnd ? links.records : (held + 1) / 2;
-        const std::uint16_t sibling = allocateBlock();
-        std::vector<std::uint8_t> siblingBytes(header_.blockSize, 0);
-        std::memcpy(siblingBytes.data() + blockHeaderSize, all.data() + left * recordSize,
-                    (held - left) * recordSize);
-        writeBlockLinks(header_, siblingBytes,
-                        {links.next, number, static_cast<std::uint32_t>(held - left)});
-        std::memcpy(bytes.data() + blockHeaderSize, all.data(), left * recordSize);
-        std::memset(bytes.data() + blockHeaderSize + left * recordSize, 0,
-                    (capacity - left) * recordSize);
-        const std::uint16_t oldNext = links.next;
-        links.next = sibling;
-        links.records = static_cast<std::uint32_t>(left);
-        writeBlockLinks(header_, bytes, links);
-        // The new block first, then the blocks that link to it, then the header.
-        writeBlock(sibling, siblingBytes);
-        if (oldNext != 0) {
-            std::vector<std::uint8_t> after = readBlock(oldNext);
-            BlockLinks afterLinks = blockLinks(db_.name(), header_, oldNext, after);
-            afterLinks.previous = sibling;
-            writeBlockLinks(header_, after, afterLinks);
-            writeBlock(oldNext, after);
-        } else {
-            header_.lastBlock = sibling;
-        }
-        writeBlock(number, bytes);
+        // Any other insert into a full block splits it half and half.
+        const std::size_t left = (held + 1) / 2;
+        const std::uint16_t lower = allocateBlock();
+        const std::uint16_t upper = allocateBlock();
+        writeBlock(lower, blockOf(0, left, {upper, links.previous, 0}));
+        writeBlock(upper, blockOf(left, held - left, {links.next, lower, 0}));
+        writeHeaderCounts();
+        linkIn(lower, upper, links.previous, links.next);
+        freeBlock(number);
         ++header_.recordCount;
         writeHeaderCounts();
-
+        px_->setChild(path, leafLevel, lower);
         px_->addToCount(path, leafLevel, static_cast<int>(left) - static_cast<int>(held - 1));
         if (at == 0) {
             px_->setFirstKey(path, leafLevel, key);
         }
-        px_->insertAfter(path, leafLevel, {all.data() + left * recordSize, key.size()}, sibling,
+        px_->insertAfter(path, leafLevel, {all.data() + left * recordSize, key.size()}, upper,
                          static_cast<std::uint16_t>(held - left));
+        landed = at < left ? lower : upper;
         if (at >= left) {
-            landed = sibling;
             landedSlot = at - left;
             before += static_cast<std::uint32_t>(left);
         }

@@ -213,7 +213,7 @@ struct SampleShape {
 
 class SampleInserts : public ::testing::TestWithParam<SampleShape> {};
 
-// New numeric keys between and beyond the engine's; blocks split, the free block is reused and the
+// New numeric keys between and beyond the engine's; blocks split, free blocks are reused and the
 // records the engine wrote keep their values, BLOBs included.
 TEST_P(SampleInserts, KeepTheEngineRecordsAndTheIndexRight) {
     const SampleShape& s = GetParam();
@@ -258,7 +258,8 @@ TEST_P(SampleInserts, KeepTheEngineRecordsAndTheIndexRight) {
     EXPECT_EQ(checkParadoxTable(path), std::vector<std::string>{});
     ParadoxTable table(path, Access::readOnly);
     EXPECT_EQ(table.recordCount(), before.size() + added);
-    EXPECT_EQ(table.header().firstFreeBlock, 0) << "a free block was left unused";
+    // A block that an insert replaces is freed, and the next block needed takes it.
+    EXPECT_LE(table.header().fileBlocks - table.header().usedBlocks, 1) << "free blocks pile up";
     for (const std::vector<std::string>& row : before) {
         table.startKey();
         for (std::size_t f = 0; f < s.keyFields.size(); ++f) {
