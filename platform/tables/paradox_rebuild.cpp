@@ -78,6 +78,28 @@ void rebuildParadoxIndex(const std::filesystem::path& dbPath) {
         last = number;
         number = links.next;
     }
+    // A writer stopped while block 1 was out of the chain: its contents go back into it, since
+    // the first block of a table is block 1.
+    if (!level.empty() && h.firstBlock != 1 && inChain.count(1) == 0 && h.fileBlocks >= 1) {
+        const std::uint16_t moved = h.firstBlock;
+        db.readAt(h.blockOffset(moved), block);
+        const BlockLinks links = blockLinks(db.name(), h, moved, block);
+        db.writeAt(h.blockOffset(1), block);
+        writeU16(&head[paradox_offset::firstBlock], 1);
+        db.writeAt(0, std::span<const std::uint8_t>(head.data(), 0x58));
+        if (links.next != 0) {
+            std::uint8_t back[2];
+            writeU16(back, 1);
+            db.writeAt(h.blockOffset(links.next) + 2, back);
+        } else {
+            last = 1;
+        }
+        inChain.erase(moved);
+        inChain.insert(1);
+        if (level.front().number == moved) {
+            level.front().number = 1;
+        }
+    }
     // Every block outside the chain is free.
     std::uint16_t firstFree = 0;
     for (std::uint16_t number = h.fileBlocks; number >= 1; --number) {

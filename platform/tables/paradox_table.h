@@ -94,6 +94,7 @@ private:
     void writeBlock(std::uint16_t number, const std::vector<std::uint8_t>& bytes);
     void writeLink(std::uint16_t number, std::size_t at, std::uint16_t value);
     void freeBlock(std::uint16_t number);
+    std::uint16_t keepFirstBlock(std::uint16_t replaced, std::uint16_t replacement);
     // Links a block written apart into the chain in place of `replaced` (0: after `previous`).
     void linkIn(std::uint16_t first, std::uint16_t last, std::uint16_t previous,
                 std::uint16_t next);

@@ -96,6 +96,7 @@ void ParadoxTable::linkIn(std::uint16_t first, std::uint16_t last, std::uint16_t
         writeLink(previous, 0, first);
     } else {
         header_.firstBlock = first;
+        writeHeaderCounts();
     }
     if (next != 0) {
         writeLink(next, 2, last);
@@ -137,6 +138,23 @@ void ParadoxTable::writeHeaderCounts() {
     writeU32(&fixed[at::autoIncrement], header_.autoIncrement);
     writeU16(&fixed[at::firstFreeBlock], header_.firstFreeBlock);
     db_.writeAt(0, fixed);
+}
+
+// Block 1 stays the first block, as in every table the engine writes: when new contents took
+// its place, they are copied back into it (no longer in the chain, so a torn write does no harm)
+// and it is linked in again. Returns the block that holds the contents in the end; the other one
+// is freed.
+std::uint16_t ParadoxTable::keepFirstBlock(std::uint16_t replaced, std::uint16_t replacement) {
+    std::vector<std::uint8_t> bytes = readBlock(replacement);
+    const BlockLinks links = blockLinks(db_.name(), header_, replacement, bytes);
+    if (replaced != 1 || links.previous != 0) {
+        freeBlock(replaced);
+        return replacement;
+    }
+    writeBlock(1, bytes);
+    linkIn(1, 1, 0, links.next);
+    freeBlock(replacement);
+    return 1;
 }
 
 void ParadoxTable::rewriteRecord() {
@@ -263,15 +281,15 @@ void ParadoxTable::insertRecord() {
         writeBlock(fresh, blockOf(0, held, {links.next, links.previous, 0}));
         writeHeaderCounts();
         linkIn(fresh, fresh, links.previous, links.next);
-        freeBlock(number);
+        const std::uint16_t kept = keepFirstBlock(number, fresh);
         ++header_.recordCount;
         writeHeaderCounts();
-        px_->setChild(path, leafLevel, fresh);
+        px_->setChild(path, leafLevel, kept);
         px_->addToCount(path, leafLevel, 1);
         if (at == 0) {
             px_->setFirstKey(path, leafLevel, key);
         }
-        landed = fresh;
+        landed = kept;
     } else {
         // Any other insert into a full block splits it half and half.
         const std::size_t left = (held + 1) / 2;
@@ -281,17 +299,17 @@ void ParadoxTable::insertRecord() {
         writeBlock(upper, blockOf(left, held - left, {links.next, lower, 0}));
         writeHeaderCounts();
         linkIn(lower, upper, links.previous, links.next);
-        freeBlock(number);
+        const std::uint16_t kept = keepFirstBlock(number, lower);
         ++header_.recordCount;
         writeHeaderCounts();
-        px_->setChild(path, leafLevel, lower);
+        px_->setChild(path, leafLevel, kept);
         px_->addToCount(path, leafLevel, static_cast<int>(left) - static_cast<int>(held - 1));
         if (at == 0) {
             px_->setFirstKey(path, leafLevel, key);
         }
         px_->insertAfter(path, leafLevel, {all.data() + left * recordSize, key.size()}, upper,
                          static_cast<std::uint16_t>(held - left));
-        landed = at < left ? lower : upper;
+        landed = at < left ? kept : upper;
         if (at >= left) {
             landedSlot = at - left;
             before += static_cast<std::uint32_t>(left);
