@@ -7,6 +7,7 @@
 #include "platform/tables/little_endian.h"
 #include "platform/tables/paradox_block.h"
 #include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_engine_locks.h"
 #include "platform/tables/paradox_header.h"
 #include "platform/tables/paradox_index.h"
 #include "platform/tables/table_error.h"
@@ -31,6 +32,11 @@ void putEntryShort(std::uint8_t* p, std::uint32_t value) {
 void rebuildParadoxIndex(const std::filesystem::path& dbPath) {
     TableFile db(dbPath, TableFile::Mode::readWrite);
     db.lockForWriting();
+    const std::filesystem::path lock = engineLockFile(dbPath);
+    if (!lock.empty()) {
+        fail(db.name(),
+             "is in use by the database engine (its lock file " + lock.string() + " exists)");
+    }
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(db.size(), paradoxHeaderReadLimit));
     db.readAt(0, head);
     ParadoxHeader h = parseParadoxHeader(db.name(), head, db.size());

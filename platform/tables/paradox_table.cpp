@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/tables/dbf_structure.h"
+#include "platform/tables/paradox_engine_locks.h"
 #include "platform/tables/paradox_values.h"
 #include "platform/tables/table_error.h"
 
@@ -21,6 +22,11 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& path, Access access)
     : db_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite) {
     if (access != Access::readOnly) {
         db_.lockForWriting();
+        const std::filesystem::path lock = engineLockFile(path);
+        if (!lock.empty()) {
+            fail(db_.name(),
+                 "is in use by the database engine (its lock file " + lock.string() + " exists)");
+        }
     }
     header_ = parseParadoxHeader(db_.name(), readHead(db_), db_.size());
     if (header_.fileType == primaryIndexFile) {

@@ -24,6 +24,13 @@ namespace vexa::tables {
 // follows the block chain, which in a keyed table is key order; the key search descends the
 // .PX to one block. Blocks are read as the walk reaches them, so a table larger than memory opens
 // at once.
+//
+// Writes: new records of keyed tables whose key sorts by its bytes (`ascii`, `DBWINUS0`), and
+// changes of non-key fields. Each post writes the table's blocks (never one in the chain in
+// place), then its header, then the index; a writer stopped at any point leaves every record
+// whose post had returned, and a table that check() accepts or a rebuild repairs. Opening for
+// writing is refused while the engine's lock files are in the folder, another writer holds the
+// table, or the index is behind the table.
 class ParadoxTable final : public TableCursor {
 public:
     ParadoxTable(const std::filesystem::path& path, Access access);

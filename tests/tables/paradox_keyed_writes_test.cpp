@@ -321,5 +321,33 @@ TEST(RefusedWrites, SecondWriterOfATableIsTurnedAway) {
     EXPECT_NO_THROW(ParadoxTable(path, Access::readOnly));
 }
 
+class EngineLockFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EngineLockFile, KeepsWritersAwayAndIsNamed) {
+    const test::TempFolder folder;
+    const std::filesystem::path path = createContactLog(folder.path());
+    test::writeBytes(folder / GetParam(), "");
+    try {
+        ParadoxTable table(path, Access::readWrite);
+        FAIL() << "opened for writing beside " << GetParam();
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam()), std::string::npos) << error.what();
+    }
+    EXPECT_NO_THROW(ParadoxTable(path, Access::readOnly));
+    std::filesystem::remove(folder / GetParam());
+    EXPECT_NO_THROW(ParadoxTable(path, Access::readWrite));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EngineLockFile,
+                         ::testing::Values("Contacts.LCK", "contacts.lck", "PDOXUSRS.LCK",
+                                           "paradox.lck"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 c = c == '.' ? '_' : c;
+                             }
+                             return name;
+                         });
+
 }  // namespace
 }  // namespace vexa::tables
