@@ -324,8 +324,9 @@ ParadoxTableDefinition contactLogDefinition() {
                 text("Continent", 3)};
     d.keyFieldCount = 7;
     // Records of nearly a kilobyte: large blocks keep a log of several hundred thousand contacts
-    // within the 65535 blocks a table can have.
-    d.blockSizeKiB = 32;
+    // within the 65535 blocks a table can have, and blocks not larger than that keep the cost of
+    // writing one whole for each insert low.
+    d.blockSizeKiB = 16;
     return d;
 }
 

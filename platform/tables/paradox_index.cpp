@@ -76,6 +76,7 @@ ParadoxIndex::ParadoxIndex(const std::filesystem::path& path, const ParadoxHeade
     blocks_.resize(static_cast<std::size_t>(header_.fileBlocks) * header_.blockSize);
     file_.readAt(header_.headerSize, blocks_);
     dirty_.assign(header_.fileBlocks, false);
+    written_ = blocks_;
     capacity_ = (header_.blockSize - blockHeaderSize) / header_.recordSize;
 }
 
@@ -106,26 +107,30 @@ ParadoxIndex::Place ParadoxIndex::dataBlockFor(std::span<const std::uint8_t> key
     if (header_.fileBlocks == 0) {
         return place;
     }
+    // A search reads the blocks in place: it runs for every lookup.
     std::uint16_t number = header_.indexRoot;
     for (int level = header_.indexLevels; level >= 1; --level) {
-        const std::vector<ParadoxIndexEntry> list = entries(number);
-        if (list.empty()) {
+        const std::span<const std::uint8_t> bytes = block(number);
+        const std::size_t count = blockLinks(file_.name(), header_, number, bytes).records;
+        if (count == 0) {
             return {};
         }
+        const std::uint8_t* first = bytes.data() + blockHeaderSize;
+        const auto entry = [&](std::size_t i) { return first + i * header_.recordSize; };
         std::size_t low = 0;
-        std::size_t high = list.size();  // the answer lies in [low, high)
+        std::size_t high = count;  // the answer lies in [low, high)
         while (high - low > 1) {
             const std::size_t middle = (low + high) / 2;
-            if (std::memcmp(list[middle].key.data(), key.data(), keyWidth_) <= 0) {
+            if (std::memcmp(entry(middle), key.data(), keyWidth_) <= 0) {
                 low = middle;
             } else {
                 high = middle;
             }
         }
         for (std::size_t i = 0; i < low; ++i) {
-            place.recordsBefore += list[i].count;
+            place.recordsBefore += entryShort(entry(i) + keyWidth_ + countAt);
         }
-        number = list[low].child;
+        number = entryShort(entry(low) + keyWidth_ + childAt);
     }
     place.block = number;
     return place;
@@ -189,6 +194,8 @@ std::uint16_t ParadoxIndex::newBlock() {
     }
     ++header_.fileBlocks;
     blocks_.resize(static_cast<std::size_t>(header_.fileBlocks) * header_.blockSize, 0);
+    // Never written: the whole block goes to the file at the next commit.
+    written_.resize(blocks_.size(), 0xFF);
     dirty_.push_back(true);
     std::uint8_t* bytes = mutableBlock(header_.fileBlocks);
     writeBlockLinks(header_, {bytes, header_.blockSize}, BlockLinks{});
@@ -327,12 +334,29 @@ void ParadoxIndex::insertEntry(const Path& path, std::size_t level,
 }
 
 void ParadoxIndex::commit() {
+    // Only the bytes that changed since the last commit are written: most posts change a count
+    // or two, and index blocks are as large as the table's.
     for (std::size_t i = 0; i < dirty_.size(); ++i) {
-        if (dirty_[i]) {
-            file_.writeAt(header_.headerSize + static_cast<std::uint64_t>(i) * header_.blockSize,
-                          {blocks_.data() + i * header_.blockSize, header_.blockSize});
-            dirty_[i] = false;
+        if (!dirty_[i]) {
+            continue;
         }
+        const std::size_t start = i * header_.blockSize;
+        std::size_t from = 0;
+        std::size_t to = header_.blockSize;
+        while (from < to && blocks_[start + from] == written_[start + from]) {
+            ++from;
+        }
+        while (to > from && blocks_[start + to - 1] == written_[start + to - 1]) {
+            --to;
+        }
+        if (from < to) {
+            file_.writeAt(header_.headerSize + static_cast<std::uint64_t>(start) + from,
+                          {blocks_.data() + start + from, to - from});
+            std::copy(blocks_.begin() + static_cast<std::ptrdiff_t>(start + from),
+                      blocks_.begin() + static_cast<std::ptrdiff_t>(start + to),
+                      written_.begin() + static_cast<std::ptrdiff_t>(start + from));
+        }
+        dirty_[i] = false;
     }
     if (!headerDirty_) {
         return;

@@ -88,6 +88,7 @@ private:
     std::size_t capacity_ = 0;
     std::vector<std::uint8_t> blocks_;
     std::vector<bool> dirty_;
+    std::vector<std::uint8_t> written_;  // the blocks as the file holds them
     bool headerDirty_ = false;
 };
 

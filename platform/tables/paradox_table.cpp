@@ -319,19 +319,25 @@ bool ParadoxTable::gotoKey() {
         fail(px_->name(), "points to block " + std::to_string(place.block) +
                               ", which the table does not have; rebuild the index");
     }
-    // The walk's state is kept aside: a key that is not there leaves the cursor where it was.
-    std::vector<std::uint8_t> keptBytes = blockBytes_;
-    const BlockLinks keptLinks = links_;
-    const std::uint16_t keptBlock = block_;
-    loadBlock(place.block);
+    // The block is read aside: a key that is not there leaves the cursor where it was.
+    if (place.block != block_ || blockBytes_.empty()) {
+        probe_.resize(header_.blockSize);
+        db_.readAt(header_.blockOffset(place.block), probe_);
+    } else {
+        probe_ = blockBytes_;
+    }
+    const BlockLinks links = blockLinks(db_.name(), header_, place.block, probe_);
     std::uint32_t low = 0;
-    std::uint32_t high = links_.records;
+    std::uint32_t high = links.records;
     while (low < high) {
         const std::uint32_t middle = (low + high) / 2;
-        const std::uint8_t* bytes = blockBytes_.data() + blockHeaderSize +
-                                    middle * static_cast<std::size_t>(header_.recordSize);
+        const std::uint8_t* bytes =
+            probe_.data() + blockHeaderSize + middle * static_cast<std::size_t>(header_.recordSize);
         const int order = std::memcmp(bytes, key.data(), keyWidth);
         if (order == 0) {
+            std::swap(blockBytes_, probe_);
+            links_ = links;
+            block_ = place.block;
             slot_ = middle;
             current_ = place.recordsBefore + middle + 1;
             blocksWalked_ = 0;
@@ -344,9 +350,6 @@ bool ParadoxTable::gotoKey() {
             high = middle;
         }
     }
-    blockBytes_ = std::move(keptBytes);
-    links_ = keptLinks;
-    block_ = keptBlock;
     return false;
 }
 

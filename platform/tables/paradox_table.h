@@ -123,6 +123,7 @@ private:
     std::uint32_t current_ = 0;
     std::uint32_t blocksWalked_ = 0;
     std::vector<std::uint8_t> blockBytes_;
+    std::vector<std::uint8_t> probe_;
     BlockLinks links_;
     std::vector<std::uint8_t> record_;
     std::vector<std::uint8_t> buffer_;
