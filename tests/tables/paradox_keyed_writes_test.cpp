@@ -321,6 +321,48 @@ TEST(RefusedWrites, SecondWriterOfATableIsTurnedAway) {
     EXPECT_NO_THROW(ParadoxTable(path, Access::readOnly));
 }
 
+// The table conventions on the contact log: cut texts, blank booleans and dates, day zero, field
+// names without regard to case, and a record found by the whole duplicate key.
+TEST(ContactLogConventions, HoldForWrittenRecords) {
+    const test::TempFolder folder;
+    const std::filesystem::path path = createContactLog(folder.path());
+    ParadoxTable table(path, Access::readWrite);
+    table.append();
+    table.setText("CallSign", "ABCDEFGHIJKLMNOP");
+    table.setText("time", "1200");
+    table.setDate("Date", dayZero);
+    table.post();
+    EXPECT_EQ(table.text("Callsign"), "ABCDEFGHIJKLMN");
+    EXPECT_FALSE(table.isBlank("Date"));
+    EXPECT_EQ(table.date("Date"), dayZero);
+    EXPECT_EQ(table.text("Date"), "1899-12-30");
+    EXPECT_TRUE(table.isBlank("DateQSLSent"));
+    EXPECT_EQ(table.date("DateQSLSent"), dayZero);
+    EXPECT_TRUE(table.isBlank("YL"));
+    EXPECT_FALSE(table.boolean("YL"));
+    EXPECT_EQ(table.text("QSLMessage"), "");
+    EXPECT_EQ(table.text("Power"), "");
+
+    table.edit();
+    table.setBoolean("YL", true);
+    table.setDate("DateQSLSent", 45000);
+    table.post();
+    table.startKey();
+    table.setText("Callsign", "ABCDEFGHIJKLMNOP");
+    table.setDate("Date", dayZero);
+    table.setText("Time", "1200");
+    ASSERT_TRUE(table.gotoKey());
+    EXPECT_TRUE(table.boolean("YL"));
+    EXPECT_EQ(table.date("DateQSLSent"), 45000);
+    table.edit();
+    table.clear("DateQSLSent");
+    table.post();
+    EXPECT_TRUE(table.isBlank("DateQSLSent"));
+    table.edit();
+    table.setText("Callsign", "K1ABC");
+    EXPECT_THROW(table.post(), TableError);  // a key field of a stored record
+}
+
 class EngineLockFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EngineLockFile, KeepsWritersAwayAndIsNamed) {

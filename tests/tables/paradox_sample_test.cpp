@@ -108,7 +108,6 @@ TEST(SampleBlobs, MemoInASharedBlockReadsWhole) {
     const std::string notes = table.text("Notes");
     EXPECT_EQ(notes.size(), 701U);
     EXPECT_EQ(notes.substr(0, 42), "Also known as the big spotted triggerfish.");
-    EXPECT_EQ(notes.substr(0, 50), std::string(table.text("Notes")).substr(0, 50));
 }
 
 TEST(SampleBlobs, GraphicInABlockOfItsOwnReadsWhole) {
