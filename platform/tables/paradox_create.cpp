@@ -137,6 +137,9 @@ void createParadoxTable(const std::filesystem::path& dbPath, const ParadoxTableD
     std::filesystem::path valPath = dbPath;
     valPath.replace_extension(lower ? ".val" : ".VAL");
     const auto n = static_cast<std::uint16_t>(d.fields.size());
+    if (d.version < 5 || d.version > 0x0C) {
+        fail(file, "this program creates tables of Paradox 4 to 7 only");
+    }
     if (n == 0 || n > 255 || d.keyFieldCount == 0 || d.keyFieldCount > n) {
         fail(file, "a keyed table needs 1 to 255 fields and a key among them");
     }

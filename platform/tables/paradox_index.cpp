@@ -76,7 +76,9 @@ ParadoxIndex::ParadoxIndex(const std::filesystem::path& path, const ParadoxHeade
     blocks_.resize(static_cast<std::size_t>(header_.fileBlocks) * header_.blockSize);
     file_.readAt(header_.headerSize, blocks_);
     dirty_.assign(header_.fileBlocks, false);
-    written_ = blocks_;
+    if (forWriting) {
+        written_ = blocks_;
+    }
     capacity_ = (header_.blockSize - blockHeaderSize) / header_.recordSize;
 }
 
