@@ -13,6 +13,7 @@
 
 #include "platform/tables/paradox_check.h"
 #include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_rebuild.h"
 #include "platform/tables/paradox_table.h"
 #include "platform/tables/table_error.h"
 #include "tests/support/param_name.h"
@@ -361,6 +362,53 @@ TEST(ContactLogConventions, HoldForWrittenRecords) {
     table.edit();
     table.setText("Callsign", "K1ABC");
     EXPECT_THROW(table.post(), TableError);  // a key field of a stored record
+}
+
+// A writer stopped while block 1 was out of the chain (its contents linked in from another
+// block): rebuild puts them back into block 1 and frees the other, and no record is lost.
+TEST(Rebuild, BringsTheFirstBlockBackToBlockOne) {
+    const test::TempFolder folder;
+    const std::filesystem::path path = createLicenceHolderTable(folder.path());
+    {
+        ParadoxTable table(path, Access::readWrite);
+        for (int i = 0; i < 100; ++i) {
+            table.append();
+            table.setText("Call", "K" + std::to_string(1000 + i));
+            table.post();
+        }
+    }
+    std::string db = test::readBytes(path);
+    const auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(db[at]) |
+                                          (static_cast<unsigned char>(db[at + 1]) << 8));
+    };
+    const auto setWord = [&](std::size_t at, std::uint16_t value) {
+        db[at] = static_cast<char>(value & 0xFF);
+        db[at + 1] = static_cast<char>(value >> 8);
+    };
+    ASSERT_EQ(word(0x0E), 1);
+    const std::size_t blockSize = 4096;
+    const std::uint16_t moved = static_cast<std::uint16_t>(word(0x0C) + 1);
+    const std::string first = db.substr(0x800, blockSize);
+    db += first;
+    setWord(0x0C, moved);
+    setWord(0x0A, static_cast<std::uint16_t>(word(0x0A) + 1));
+    setWord(0x0E, moved);
+    const std::uint16_t second = word(0x800);
+    setWord(0x800 + (second - 1) * blockSize + 2, moved);
+    test::writeBytes(path, db);
+    EXPECT_FALSE(checkParadoxTable(path).empty());
+
+    rebuildParadoxIndex(path);
+    EXPECT_EQ(checkParadoxTable(path), std::vector<std::string>{});
+    ParadoxTable table(path, Access::readWrite);
+    EXPECT_EQ(table.header().firstBlock, 1);
+    std::size_t walked = 0;
+    for (table.first(); !table.eof(); table.next()) {
+        EXPECT_EQ(table.text("Call"), "K" + std::to_string(1000 + walked));
+        ++walked;
+    }
+    EXPECT_EQ(walked, 100U);
 }
 
 class EngineLockFile : public ::testing::TestWithParam<const char*> {};
