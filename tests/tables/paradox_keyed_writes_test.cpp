@@ -13,6 +13,7 @@
 
 #include "platform/tables/paradox_check.h"
 #include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_expectations.h"
 #include "platform/tables/paradox_rebuild.h"
 #include "platform/tables/paradox_table.h"
 #include "platform/tables/table_error.h"
@@ -409,6 +410,35 @@ TEST(Rebuild, BringsTheFirstBlockBackToBlockOne) {
         ++walked;
     }
     EXPECT_EQ(walked, 100U);
+}
+
+TEST(DeclaredTables, CreatedTablesAreTheDeclaredOnesAndOthersAreRefusedByName) {
+    const test::TempFolder folder;
+    const ParadoxTable contacts(createContactLog(folder.path()), Access::readOnly);
+    const ParadoxTable licences(createLicenceHolderTable(folder.path()), Access::readOnly);
+    EXPECT_NO_THROW(requireDeclaredTable(contacts, contactLogDefinition()));
+    EXPECT_NO_THROW(requireDeclaredTable(licences, licenceHolderDefinition()));
+    try {
+        requireDeclaredTable(licences, contactLogDefinition());
+        FAIL() << "the licence-holder table passed for the contact log";
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("field Callsign"), std::string::npos)
+            << error.what();
+    }
+    ParadoxTableDefinition fewerKeyFields = contactLogDefinition();
+    fewerKeyFields.keyFieldCount = 1;
+    createParadoxTable(folder / "short.db", fewerKeyFields);
+    const ParadoxTable shortKey(folder / "short.db", Access::readOnly);
+    try {
+        requireDeclaredTable(shortKey, contactLogDefinition());
+        FAIL() << "a contact log keyed on the call sign alone passed";
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("no primary index on Callsign, Mobile, State, Date, Time, "
+                            "Frequency, Band"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 class EngineLockFile : public ::testing::TestWithParam<const char*> {};
