@@ -11,6 +11,7 @@
 #include "platform/tables/language_driver.h"
 #include "platform/tables/table_error.h"
 #include "tools/csv.h"
+#include "tools/paradox_commands.h"
 #include "tools/text_encoding.h"
 
 namespace {
@@ -19,7 +20,7 @@ using namespace vexa::tables;
 using vexa::tools::csvRow;
 
 constexpr const char* usage =
-    "usage: vexa-tables create logimp FOLDER\n"
+    "usage: vexa-tables create logimp|contacts|fccdata FOLDER\n"
     "       vexa-tables info FILE\n"
     "       vexa-tables dump FILE [--index NAME] [--deleted]\n"
     "       vexa-tables append FILE        (CSV with a header row on standard input)\n"
@@ -31,8 +32,12 @@ int create(const std::vector<std::string>& args) {
         std::cerr << usage;
         return 2;
     }
+    if (args[0] == "contacts" || args[0] == "fccdata") {
+        return vexa::tools::paradoxCreate(args[0], args[1]);
+    }
     if (args[0] != "logimp") {
-        std::cerr << "vexa-tables: only the table logimp can be created yet\n";
+        std::cerr
+            << "vexa-tables: the tables that can be created are logimp, contacts and fccdata\n";
         return 2;
     }
     const std::filesystem::path dbf = createWorkArea(args[1]);
@@ -44,6 +49,9 @@ int info(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxInfo(args[0]);
     }
     const DbaseTable table(args[0], "", Access::readOnly);
     const DbfStructure& s = table.structure();
@@ -95,6 +103,9 @@ int dump(const std::vector<std::string>& args) {
         std::cerr << usage;
         return 2;
     }
+    if (vexa::tools::isParadoxTable(file) && indexName.empty() && !deleted) {
+        return vexa::tools::paradoxDump(file);
+    }
     DbaseTable table(file, indexName, Access::readOnly);
     table.setShowDeleted(deleted);
     table.first();
@@ -123,6 +134,9 @@ int append(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxAppend(args[0]);
     }
     DbaseTable table(args[0], "", Access::readWrite);
     const auto header = vexa::tools::readCsvRow(std::cin, 1);
@@ -167,6 +181,9 @@ int check(const std::vector<std::string>& args) {
         std::cerr << usage;
         return 2;
     }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxCheck(args[0]);
+    }
     const std::vector<std::string> problems = checkDbaseTable(args[0]);
     for (const std::string& p : problems) {
         std::cout << p << "\n";
@@ -178,6 +195,9 @@ int rebuild(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::cerr << usage;
         return 2;
+    }
+    if (vexa::tools::isParadoxTable(args[0])) {
+        return vexa::tools::paradoxRebuild(args[0]);
     }
     rebuildDbaseIndex(args[0]);
     std::cout << "rebuilt the indexes of " << args[0] << "\n";

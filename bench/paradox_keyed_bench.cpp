@@ -1,0 +1,196 @@
+// Exact-match lookups and inserts in the logger's Paradox tables:
+// - a contact log of N contacts (realistic call signs, dates, bands): 100,000 lookups through the
+//   duplicate key, then inserts of new contacts; the same at 2N, and the ratio of the insert times
+//   (the cost of an insert must not grow with the table);
+// - 100,000 lookups by Call in licence-holder tables of 10,000 and of M rows, and the ratio of
+//   their rates.
+//
+// usage: paradox_keyed_bench [N [M]]   (defaults 100000 and 1000000)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_table.h"
+#include "platform/tables/table_error.h"
+
+namespace {
+
+using namespace vexa::tables;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Contact {
+    std::string call, mobile, state, time, frequency, band;
+    int date;
+};
+
+std::string callSign(std::mt19937& random) {
+    static const char* const prefixes[] = {"W", "K", "N", "AA", "KB", "WA", "VE", "DL", "G", "JA"};
+    std::string call = prefixes[random() % 10];
+    call += static_cast<char>('0' + random() % 10);
+    for (std::uint32_t i = 0, n = 2 + random() % 2; i < n; ++i) {
+        call += static_cast<char>('A' + random() % 26);
+    }
+    return call;
+}
+
+Contact contact(std::mt19937& random) {
+    static const char* const bands[] = {"160M", "80M", "40M", "20M", "15M", "10M", "2M"};
+    static const char* const frequencies[] = {"1.840",  "3.573",  "7.074",  "14.074",
+                                              "21.074", "28.074", "144.174"};
+    const std::uint32_t band = random() % 7;
+    char time[5];
+    std::snprintf(time, sizeof time, "%02u%02u", static_cast<unsigned>(random() % 24),
+                  static_cast<unsigned>(random() % 60));
+    return {callSign(random),
+            random() % 10 == 0 ? "/M" : "",
+            random() % 3 == 0 ? "CT" : "",
+            time,
+            frequencies[band],
+            bands[band],
+            static_cast<int>(36000 + random() % 10000)};
+}
+
+void setKey(ParadoxTable& table, const Contact& c) {
+    table.setText("Callsign", c.call);
+    table.setText("Mobile", c.mobile);
+    table.setText("State", c.state);
+    table.setDate("Date", c.date);
+    table.setText("Time", c.time);
+    table.setText("Frequency", c.frequency);
+    table.setText("Band", c.band);
+}
+
+bool post(ParadoxTable& table, const Contact& c) {
+    table.append();
+    setKey(table, c);
+    table.setText("Mode", "FT8");
+    table.setText("Name", "Operator");
+    try {
+        table.post();
+        return true;
+    } catch (const TableError&) {
+        table.cancel();  // the same contact twice
+        return false;
+    }
+}
+
+struct ContactRun {
+    double lookupsPerSecond;
+    double insertSeconds;
+    std::size_t inserts;
+};
+
+ContactRun contactLog(const std::filesystem::path& folder, std::size_t size) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = createContactLog(folder);
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::vector<Contact> stored;
+    {
+        ParadoxTable table(path, Access::readWrite);
+        const auto start = Clock::now();
+        while (stored.size() < size) {
+            const Contact c = contact(random);
+            if (post(table, c)) {
+                stored.push_back(c);
+            }
+        }
+        std::printf("  filled %zu contacts in %.1f s\n", size, secondsSince(start));
+    }
+    ParadoxTable table(path, Access::readWrite);
+    const std::size_t lookups = 100000;
+    std::size_t found = 0;
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < lookups; ++i) {
+        const Contact c = i % 2 == 0 ? stored[random() % stored.size()] : contact(random);
+        table.startKey();
+        setKey(table, c);
+        found += table.gotoKey() ? 1 : 0;
+    }
+    const double lookupSeconds = secondsSince(start);
+    const std::size_t inserts = 20000;
+    std::size_t added = 0;
+    start = Clock::now();
+    while (added < inserts) {
+        added += post(table, contact(random)) ? 1 : 0;
+    }
+    const ContactRun run{lookups / lookupSeconds, secondsSince(start), inserts};
+    std::printf("  %zu lookups (%zu found): %.0f/s; %zu inserts: %.0f/s\n", lookups, found,
+                run.lookupsPerSecond, inserts, inserts / run.insertSeconds);
+    return run;
+}
+
+double licenceLookups(const std::filesystem::path& folder, std::size_t rows) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = createLicenceHolderTable(folder);
+    std::vector<std::string> calls;
+    calls.reserve(rows);
+    {
+        // Calls made in key order, so that filling is a run of appends.
+        ParadoxTable table(path, Access::readWrite);
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < rows; ++i) {
+            char call[24];
+            std::snprintf(call, sizeof call, "K%07zu", i);
+            calls.emplace_back(call);
+            table.append();
+            table.setText("Call", call);
+            table.setText("FullName", "Licence Holder");
+            table.setText("State", "CT");
+            table.post();
+        }
+        std::printf("  filled %zu licence holders in %.1f s\n", rows, secondsSince(start));
+    }
+    ParadoxTable table(path, Access::readOnly);
+    std::mt19937 random(7);
+    const std::size_t lookups = 100000;
+    std::size_t found = 0;
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < lookups; ++i) {
+        table.startKey();
+        table.setText("Call", calls[random() % calls.size()]);
+        found += table.gotoKey() && !table.text("State").empty() ? 1 : 0;
+    }
+    const double rate = lookups / secondsSince(start);
+    std::printf("  %zu lookups by Call in %zu rows (%zu found): %.0f/s\n", lookups, rows, found,
+                rate);
+    return rate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t contacts = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    const std::size_t licences = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "vexa-paradox-bench";
+    std::filesystem::remove_all(folder);
+    try {
+        std::printf("contact log of %zu:\n", contacts);
+        const ContactRun small = contactLog(folder / "small", contacts);
+        std::printf("contact log of %zu:\n", 2 * contacts);
+        const ContactRun large = contactLog(folder / "large", 2 * contacts);
+        std::printf("insert time %zu/%zu contacts: %.2f (must be at most 2.3)\n", 2 * contacts,
+                    contacts, large.insertSeconds / small.insertSeconds);
+        std::printf("licence holders:\n");
+        const double few = licenceLookups(folder / "few", 10000);
+        const double many = licenceLookups(folder / "many", licences);
+        std::printf("lookup rate %zu/10000 rows: %.2f (must be at least 0.5)\n", licences,
+                    many / few);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "paradox_keyed_bench: %s\n", error.what());
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,110 @@
+// vexa-tables on Paradox tables, run as a real process on real files: the logger's two tables
+// created with their exact fields, filled from CSV, dumped, checked, and repaired by rebuild.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using vexa::test::readBytes;
+using vexa::test::TempFolder;
+using vexa::test::writeBytes;
+
+struct ToolRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+ToolRun runTool(const TempFolder& folder, const std::string& arguments,
+                const std::string& input = {}) {
+    writeBytes(folder / "stdin.txt", input);
+    const std::string command = quoted(VEXA_TABLES_TOOL) + " " + arguments + " <" +
+                                quoted((folder / "stdin.txt").string()) + " >" +
+                                quoted((folder / "stdout.txt").string()) + " 2>" +
+                                quoted((folder / "stderr.txt").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(folder / "stdout.txt"),
+            readBytes(folder / "stderr.txt")};
+}
+
+TEST(VexaTablesParadox, CreatesTheContactLogWithItsKeyAndRequiredFields) {
+    TempFolder folder;
+    ASSERT_EQ(runTool(folder, "create contacts " + quoted(folder.path().string())).exitCode, 0);
+    const ToolRun info = runTool(folder, "info " + quoted((folder / "Contacts.DB").string()));
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    for (const char* line :
+         {"keyed on 7 field(s)\n", "sort order: DBWINUS0 (code page 1252)\n",
+          "  Callsign alpha 14, key, required\n", "  Mobile alpha 9, key\n",
+          "  State alpha 2, key\n", "  Date date 4, key\n", "  Time alpha 8, key, required\n",
+          "  Frequency alpha 8, key\n", "  Band alpha 10, key\n", "  OpState alpha 2\n",
+          "  SpecialEvent logical 1\n", "  QSLMessage binary 30\n", "  CallSize number 8\n",
+          "  County alpha 40\n", "  Continent alpha 3\n"}) {
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+    }
+    EXPECT_EQ(runTool(folder, "check " + quoted((folder / "Contacts.DB").string())).exitCode, 0);
+}
+
+TEST(VexaTablesParadox, AppendsDumpsInKeyOrderChecksAndRebuilds) {
+    TempFolder folder;
+    ASSERT_EQ(runTool(folder, "create fccdata " + quoted(folder.path().string())).exitCode, 0);
+    const std::string db = quoted((folder / "fccdata.DB").string());
+    const ToolRun append = runTool(folder, "append " + db,
+                                   "Call,FullName,State,UpdateFlg\r\n"
+                                   "W1AW,\"ARRL, Newington\",CT,True\r\n"
+                                   "K1ABCDEFGHIJ,Cut To Nine,MA,\r\n"
+                                   "AA0A,Jürgen,MN,False\r\n");
+    ASSERT_EQ(append.exitCode, 0) << append.err;
+    EXPECT_EQ(append.out, "3 records appended\n");
+    const ToolRun dump = runTool(folder, "dump " + db);
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "Call,FullName,FirstName,MI,LastName,Suffix,Address,City,State,Zip,UpdateFlg\r\n"
+              "AA0A,Jürgen,,,,,,,MN,,False\r\n"
+              "K1ABCDEFG,Cut To Nine,,,,,,,MA,,\r\n"
+              "W1AW,\"ARRL, Newington\",,,,,,,CT,,True\r\n");
+
+    const ToolRun duplicate = runTool(folder, "append " + db, "Call\r\nW1AW\r\n");
+    EXPECT_EQ(duplicate.exitCode, 1);
+    EXPECT_NE(duplicate.err.find("key violation"), std::string::npos) << duplicate.err;
+
+    // An index that lost its entries is found out by check and written anew by rebuild.
+    const std::filesystem::path px = folder / "fccdata.PX";
+    std::string bytes = readBytes(px);
+    bytes.resize(0x800);
+    bytes[0x06] = bytes[0x0A] = bytes[0x0C] = bytes[0x0E] = bytes[0x10] = 0;
+    bytes[0x1E] = bytes[0x20] = 0;
+    writeBytes(px, bytes);
+    EXPECT_EQ(runTool(folder, "check " + db).exitCode, 1);
+    const ToolRun rebuild = runTool(folder, "rebuild " + db);
+    ASSERT_EQ(rebuild.exitCode, 0) << rebuild.err;
+    const ToolRun check = runTool(folder, "check " + db);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(runTool(folder, "append " + db, "Call,State\r\nN0XYZ,KS\r\n").exitCode, 0);
+    EXPECT_EQ(runTool(folder, "check " + db).exitCode, 0);
+}
+
+TEST(VexaTablesParadox, ChecksEveryEngineSample) {
+    TempFolder folder;
+    const std::filesystem::path samples =
+        std::filesystem::path(VEXA_SHARED_DIR) / "samples" / "tables" / "dbdemos";
+    for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+        if (entry.path().extension() == ".db") {
+            const ToolRun check = runTool(folder, "check " + quoted(entry.path().string()));
+            EXPECT_EQ(check.exitCode, 0) << entry.path() << check.out << check.err;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "tools/paradox_commands.h"
+
+#include <iostream>
+
+#include "platform/tables/dbf_structure.h"
+#include "platform/tables/paradox_check.h"
+#include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_rebuild.h"
+#include "platform/tables/paradox_table.h"
+#include "platform/tables/table_error.h"
+#include "tools/csv.h"
+#include "tools/text_encoding.h"
+
+namespace vexa::tools {
+
+using namespace vexa::tables;
+
+bool isParadoxTable(const std::filesystem::path& file) {
+    return sameFieldName(file.extension().string(), ".db");
+}
+
+int paradoxInfo(const std::string& file) {
+    const ParadoxTable table(file, Access::readOnly);
+    const ParadoxHeader& h = table.header();
+    std::cout << "file: " << table.fileName() << "\n"
+              << "format: Paradox " << h.versionName() << " (file version "
+              << static_cast<int>(h.version) << ")\n"
+              << (h.fileType == keyedTableFile
+                      ? "keyed on " + std::to_string(h.keyFieldCount) + " field(s)\n"
+                      : std::string("unkeyed\n"))
+              << "records: " << h.recordCount << "\n"
+              << "record size: " << h.recordSize << "\n"
+              << "block size: " << h.blockSize << "\n"
+              << "blocks: " << h.fileBlocks << " (" << h.usedBlocks << " in use)\n"
+              << "sort order: " << (h.sortOrderName.empty() ? "ascii" : h.sortOrderName)
+              << " (code page " << table.codePage() << ")\n"
+              << "fields:\n";
+    for (std::size_t i = 0; i < h.fields.size(); ++i) {
+        const ParadoxField& f = h.fields[i];
+        std::cout << "  " << f.name << " " << typeName(f.type) << " " << f.width;
+        if (i < h.keyFieldCount) {
+            std::cout << ", key";
+        }
+        if (table.validity()) {
+            for (const std::uint16_t required : table.validity()->requiredFields) {
+                if (required == i) {
+                    std::cout << ", required";
+                }
+            }
+        }
+        std::cout << "\n";
+    }
+    if (const ParadoxIndex* px = table.index()) {
+        std::cout << "index: " << px->name() << " (" << px->levels() << " level(s), root block "
+                  << px->rootBlock() << ")\n";
+    }
+    return 0;
+}
+
+int paradoxDump(const std::string& file) {
+    ParadoxTable table(file, Access::readOnly);
+    std::vector<std::string> names;
+    for (const ParadoxField& f : table.header().fields) {
+        names.push_back(f.name);
+    }
+    std::cout << csvRow(names);
+    for (table.first(); !table.eof(); table.next()) {
+        std::vector<std::string> row;
+        for (const ParadoxField& f : table.header().fields) {
+            const bool textual = f.type == ParadoxType::alpha || f.type == ParadoxType::memo ||
+                                 f.type == ParadoxType::formattedMemo;
+            if (textual) {
+                row.push_back(toUtf8(table.text(f.name), table.codePage()));
+            } else if (isBlobType(f.type)) {
+                const std::string value = table.text(f.name);
+                row.push_back(value.empty() ? "" : "(" + std::to_string(value.size()) + " bytes)");
+            } else {
+                row.push_back(table.text(f.name));
+            }
+        }
+        std::cout << csvRow(row);
+    }
+    return 0;
+}
+
+int paradoxCheck(const std::string& file) {
+    const std::vector<std::string> problems = checkParadoxTable(file);
+    for (const std::string& p : problems) {
+        std::cout << p << "\n";
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+int paradoxAppend(const std::string& file) {
+    ParadoxTable table(file, Access::readWrite);
+    const auto header = readCsvRow(std::cin, 1);
+    if (!header) {
+        std::cout << "0 records appended\n";
+        return 0;
+    }
+    for (const std::string& name : *header) {
+        if (table.header().find(name) == nullptr) {
+            throw TableError(describeProblem(table.fileName(), "there is no such field", 0, name));
+        }
+    }
+    std::size_t count = 0;
+    for (std::size_t row = 2;; ++row) {
+        const auto values = readCsvRow(std::cin, row);
+        if (!values) {
+            break;
+        }
+        if (values->size() == 1 && (*values)[0].empty()) {
+            continue;
+        }
+        if (values->size() != header->size()) {
+            std::cerr << "vexa-tables: row " << row << " has " << values->size()
+                      << " fields; the header row has " << header->size() << "\n";
+            std::cout << count << " records appended\n";
+            return 1;
+        }
+        table.append();
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            table.setText((*header)[i], fromUtf8((*values)[i], table.codePage()));
+        }
+        table.post();
+        ++count;
+    }
+    std::cout << count << " records appended\n";
+    return 0;
+}
+
+int paradoxRebuild(const std::string& file) {
+    rebuildParadoxIndex(file);
+    std::cout << "rebuilt the primary index of " << file << "\n";
+    return 0;
+}
+
+int paradoxCreate(const std::string& table, const std::string& folder) {
+    const std::filesystem::path path =
+        table == "contacts" ? createContactLog(folder) : createLicenceHolderTable(folder);
+    std::cout << "created " << path.string() << "\n";
+    return 0;
+}
+
+}  // namespace vexa::tools
