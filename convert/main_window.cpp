@@ -9,9 +9,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "convert/contact_transfer.h"
 #include "convert/erase_window.h"
 #include "convert/work_area_fields.h"
 #include "convert/work_area_model.h"
+#include "convert/work_record_update.h"
+#include "platform/tables/paradox_expectations.h"
+#include "platform/ui/single_byte_text.h"
 
 namespace {
 
@@ -54,10 +58,18 @@ void typeInCapitals(QLineEdit* edit) {
 
 }  // namespace
 
+// The logger's tables are all looked for in the program folder, the licence-holder table too,
+// whatever the directory the program was started from.
 TfmMain::TfmMain(const std::string& programFolder, QWidget* parent)
     : QWidget(parent),
+      tbFCC_(std::make_unique<vexa::tables::ParadoxTable>(programFolder + "fccdata.DB",
+                                                          vexa::tables::Access::readOnly)),
       tbImport_(std::make_unique<vexa::tables::DbaseTable>(programFolder + "LogImp.DBF", "CALLSIGN",
-                                                           vexa::tables::Access::readWrite)) {
+                                                           vexa::tables::Access::readWrite)),
+      tbContacts_(std::make_unique<vexa::tables::ParadoxTable>(programFolder + "Contacts.DB",
+                                                               vexa::tables::Access::readWrite)) {
+    vexa::tables::requireDeclaredTable(*tbFCC_, vexa::tables::licenceHolderDefinition());
+    vexa::tables::requireDeclaredTable(*tbContacts_, vexa::tables::contactLogDefinition());
     setObjectName("fmMain");
     setWindowTitle("Vexa Logger Import Utility - Version 3.00");
     setGeometry(216, 188, 870, 640);
@@ -93,8 +105,8 @@ QWidget* TfmMain::buildToolBar() {
         {"ybImportDelete", "Del", &TfmMain::ybImportDeleteClick},
         {"ToolbarButton977", "Other", nullptr},
         {"ToolbarButton975", "ADIF", nullptr},
-        {"ToolbarButton972", "Update", nullptr},
-        {"ToolbarButton974", "Load", nullptr},
+        {"ToolbarButton972", "Update", &TfmMain::ToolbarButton972Click},
+        {"ToolbarButton974", "Load", &TfmMain::ToolbarButton974Click},
         {"ToolbarButton971", "Show", &TfmMain::ToolbarButton971Click},
         {"ToolbarButton976", "Reset", &TfmMain::ToolbarButton976Click},
     };
@@ -290,6 +302,30 @@ void TfmMain::ybImportDeleteClick() {
     fmRecordDelete_->show();
     fmRecordDelete_->raise();
     fmRecordDelete_->activateWindow();
+}
+
+vexa::convert::FieldDefaults TfmMain::defaults() const {
+    const auto text = [this](const char* name) {
+        return vexa::ui::toCodePage(findChild<QLineEdit*>(name)->text(), tbImport_->codePage());
+    };
+    return {text("defFrequency"), text("defBand"),    text("defMode"), text("defCountry"),
+            text("defMyCall"),    text("defAntenna"), text("defRig"),  text("defPower")};
+}
+
+void TfmMain::ToolbarButton972Click() {
+    vexa::convert::updateWorkArea(*tbImport_, *tbFCC_, defaults());
+    showWorkAreaChanged();
+}
+
+void TfmMain::ToolbarButton974Click() {
+    try {
+        vexa::convert::loadIntoContactLog(*tbImport_, *tbContacts_);
+    } catch (...) {
+        // What was added and marked before the refused record stays; the grid shows it.
+        showWorkAreaChanged();
+        throw;
+    }
+    showWorkAreaChanged();
 }
 
 void TfmMain::ToolbarButton971Click() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/tables/dbase_table.h"
+#include "platform/tables/paradox_table.h"
 
 class QLineEdit;
 class QTableView;
@@ -14,7 +15,8 @@ class TfmRecordDelete;
 
 namespace vexa::convert {
 class WorkAreaModel;
-}
+struct FieldDefaults;
+}  // namespace vexa::convert
 
 // The conversion program's main window: the tool bar of commands, the defaults panel, the
 // navigator and the grid over the work area.
@@ -22,13 +24,16 @@ class TfmMain : public QWidget {
     Q_OBJECT
 
 public:
-    // Opens the work area of the program folder; a table that cannot be opened is an error
+    // Opens the three tables of the program folder: the licence-holder table, the work area and
+    // the contact log; a table that cannot be opened, or is not the one declared, is an error
     // naming it.
     explicit TfmMain(const std::string& programFolder, QWidget* parent = nullptr);
     ~TfmMain() override;
 
     void ToolbarButton973Click();
     void ybImportDeleteClick();
+    void ToolbarButton972Click();
+    void ToolbarButton974Click();
     void ToolbarButton971Click();
     void ToolbarButton976Click();
 
@@ -44,7 +49,11 @@ private:
     void navigate(int button);
     void showWorkAreaChanged();
 
+    vexa::convert::FieldDefaults defaults() const;
+
+    std::unique_ptr<vexa::tables::ParadoxTable> tbFCC_;
     std::unique_ptr<vexa::tables::DbaseTable> tbImport_;
+    std::unique_ptr<vexa::tables::ParadoxTable> tbContacts_;
     vexa::convert::WorkAreaModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     TfmRecordDelete* fmRecordDelete_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "convert/main_window.h"
 #include "platform/tables/dbase_create.h"
+#include "platform/tables/paradox_create.h"
 #include "tests/support/qt_test_main.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,6 +20,15 @@ namespace {
 class ConvertWindow : public testing::Test {
 protected:
     ConvertWindow() {
+        tables::createContactLog(folder.path());
+        {
+            tables::ParadoxTable licences(tables::createLicenceHolderTable(folder.path()),
+                                          tables::Access::readWrite);
+            licences.append();
+            licences.setText("Call", "VE3XYZ");
+            licences.setText("State", "ON");
+            licences.post();
+        }
         tables::createWorkArea(folder.path());
         tables::DbaseTable table(folder / "LogImp.DBF", "CALLSIGN", tables::Access::readWrite);
         for (const auto& [call, duplicate] : std::vector<std::pair<const char*, bool>>{
@@ -151,15 +161,58 @@ TEST_F(ConvertWindow, NavigatorInsertsPostsCancelsAndDeletes) {
     }
 }
 
-TEST_F(ConvertWindow, MissingWorkAreaIsAnErrorNamingIt) {
-    test::TempFolder empty;
-    try {
-        TfmMain window(empty.path().string() + "/");
-        FAIL() << "opened without a work area";
-    } catch (const std::exception& error) {
-        EXPECT_NE(std::string(error.what()).find("LogImp.DBF"), std::string::npos) << error.what();
+TEST_F(ConvertWindow, UpdateThenLoadFromTheToolBar) {
+    TfmMain window(programFolder());
+    window.show();
+    QTest::keyClicks(window.findChild<QLineEdit*>("defMode"), "cw");
+    QTest::mouseClick(window.findChild<QToolButton*>("ToolbarButton972"), Qt::LeftButton);
+    auto* grid = window.findChild<QTableView*>("wwDBGrid1");
+    ASSERT_EQ(cell(grid, 2, 0), "VE3XYZ");
+    EXPECT_EQ(cell(grid, 2, 2), "ON") << "state from the licence-holder table";
+    EXPECT_EQ(cell(grid, 2, 8), "CW") << "the mode default";
+    EXPECT_EQ(cell(grid, 2, 4), "none");
+
+    QTest::mouseClick(window.findChild<QToolButton*>("ToolbarButton974"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QToolButton*>("ToolbarButton974"), Qt::LeftButton);
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        EXPECT_EQ(cell(grid, row, 35), "True") << "the second Load finds every contact";
     }
 }
+
+struct MissingTable {
+    const char* name;
+    const char* file;
+};
+
+class ConvertWindowWithoutTable : public ConvertWindow,
+                                  public testing::WithParamInterface<MissingTable> {};
+
+TEST_P(ConvertWindowWithoutTable, IsAnErrorNamingIt) {
+    for (const char* extension : {"", ".PX", ".VAL", ".MDX"}) {
+        std::filesystem::path path = folder / GetParam().file;
+        if (*extension != '\0') {
+            path.replace_extension(extension);
+        }
+        if (std::string(GetParam().file).find(".DB") != std::string::npos || *extension == '\0') {
+            std::filesystem::remove(path);
+        }
+    }
+    try {
+        TfmMain window(programFolder());
+        FAIL() << "opened without " << GetParam().file;
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().file), std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ConvertWindowWithoutTable,
+                         testing::Values(MissingTable{"work_area", "LogImp.DBF"},
+                                         MissingTable{"contact_log", "Contacts.DB"},
+                                         MissingTable{"licence_holders", "fccdata.DB"}),
+                         [](const testing::TestParamInfo<MissingTable>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vexa
