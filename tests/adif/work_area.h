@@ -22,6 +22,9 @@ public:
     const std::filesystem::path& folder() const { return folder_.path(); }
     const std::filesystem::path& dbf() const { return dbf_; }
 
+    // Lets another process open the table for writing.
+    void close() { table_.reset(); }
+
     void reopen() {
         table_.reset();
         table_ = std::make_unique<tables::DbaseTable>(dbf_, "CALLSIGN", tables::Access::readWrite);
