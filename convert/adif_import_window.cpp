@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "convert/fields_found_list.h"
+#include "convert/adif_list_boxes.h"
 
 namespace {
 
@@ -97,13 +97,9 @@ TfmADIFImport::TfmADIFImport(vexa::tables::TableCursor& workArea,
     Label3 = new QLabel("Import Work Area Fields", this);
     Label3->setObjectName("Label3");
     Label3->setGeometry(8, 62, 190, 16);
-    Source = new QListWidget(this);
+    Source = new DraggableListBox(this);
     Source->setObjectName("Source");
     Source->setGeometry(8, 80, 190, 287);
-    Source->setSelectionMode(QAbstractItemView::SingleSelection);
-    Source->setDragEnabled(true);
-    Source->setDragDropMode(QAbstractItemView::DragOnly);
-    Source->setDefaultDropAction(Qt::CopyAction);
 
     Button2 = new QPushButton("<", this);
     Button2->setObjectName("Button2");

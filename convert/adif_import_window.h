@@ -6,6 +6,7 @@
 #include "convert/adif/adif_import.h"
 #include "platform/tables/table_cursor.h"
 
+class DraggableListBox;
 class FieldsFoundList;
 class QFileDialog;
 class QFrame;
@@ -35,7 +36,7 @@ public:
     QLabel* Label2;
     QProgressBar* ProgressBar1;
     QLabel* Label3;
-    QListWidget* Source;
+    DraggableListBox* Source;
     QPushButton* Button2;
     QLabel* Label4;
     FieldsFoundList* Destination;

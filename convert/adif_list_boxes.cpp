@@ -1,14 +1,11 @@
-#include "convert/fields_found_list.h"
+#include "convert/adif_list_boxes.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMimeData>
 
 namespace {
-
-QListWidget* listBoxSource(const QDropEvent* event) {
-    return qobject_cast<QListWidget*>(event->source());
-}
 
 // A copy: a move would make the list the drag came from delete the entry itself.
 void acceptAsCopy(QDropEvent* event) {
@@ -18,12 +15,36 @@ void acceptAsCopy(QDropEvent* event) {
 
 }  // namespace
 
-FieldsFoundList::FieldsFoundList(QWidget* parent) : QListWidget(parent) {
+DraggableListBox::DraggableListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QMimeData* DraggableListBox::mimeData(const QList<QListWidgetItem*>& items) const {
+    QMimeData* data = QListWidget::mimeData(items);
+    if (data != nullptr) {
+        data->setData(sourceFormat, objectName().toUtf8());
+    }
+    return data;
+}
+
+FieldsFoundList::FieldsFoundList(QWidget* parent) : DraggableListBox(parent) {
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::CopyAction);
+}
+
+QListWidget* FieldsFoundList::listBoxSource(const QDropEvent* event) const {
+    if (auto* source = qobject_cast<QListWidget*>(event->source())) {
+        return source;
+    }
+    const QMimeData* data = event->mimeData();
+    if (data == nullptr || !data->hasFormat(sourceFormat) || parentWidget() == nullptr) {
+        return nullptr;
+    }
+    return parentWidget()->findChild<QListWidget*>(QString::fromUtf8(data->data(sourceFormat)),
+                                                   Qt::FindDirectChildrenOnly);
 }
 
 void FieldsFoundList::dragEnterEvent(QDragEnterEvent* event) {
