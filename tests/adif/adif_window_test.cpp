@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -191,6 +192,35 @@ TEST_F(AdifWindow, UndoGivesTheNameBackAndClosingKeepsEverything) {
     EXPECT_EQ(window->Destination->currentRow(), 4);
     EXPECT_EQ(window->Source->item(1)->text(), "Band");
     EXPECT_EQ(window->Source->count(), 19);
+}
+
+TEST_F(AdifWindow, MissingFieldListIsReportedAfterTheKeysAreListed) {
+    std::filesystem::remove(workArea.folder() / "MyFields.txt");
+    answerer.fileToChoose = sample("hamrs_pota.adi");
+    QTest::mouseClick(window->LoadBtn, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !answerer.messages.isEmpty(); }));
+    EXPECT_EQ(answerer.messages.constFirst().toStdString(),
+              "Cannot open file " + (workArea.folder() / "MyFields.txt").string());
+    EXPECT_EQ(window->Destination->item(0)->text(), "<band:");
+    EXPECT_EQ(window->Label2->text(), "1");
+    EXPECT_TRUE(window->LoadBtn->isEnabled());
+}
+
+TEST_F(AdifWindow, BadDateStopsTheRunAndLeavesTheTraceEmpty) {
+    vexa::test::writeBytes(workArea.folder() / "bad.adi",
+                           "<CALL:2>K1<QSO_DATE:8>20200101<EOR><CALL:2>K2<QSO_DATE:0><EOR>");
+    load(QString::fromStdString((workArea.folder() / "bad.adi").string()));
+    selectName("Callsign");
+    sendDrop(window->Source, entryCentre("<CALL:"));
+    selectName("Date");
+    sendDrop(window->Source, entryCentre("<QSO_DATE:"));
+    QTest::mouseClick(window->ProcessBtn, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !answerer.messages.isEmpty(); }));
+    EXPECT_EQ(answerer.messages.constFirst(),
+              "'' is not a valid integer value (ADIF record 2, date of the field mapped to Date)");
+    EXPECT_EQ(window->RichEdit1->toPlainText(), "");
+    EXPECT_TRUE(window->ProcessBtn->isEnabled());
+    EXPECT_EQ(workArea.recordCount(), 1u);
 }
 
 // A real drag with the pointer, for a platform that carries drags (xcb, under xvfb-run).
