@@ -172,12 +172,7 @@ void TfmADIFImport::ProcessBtnClick() {
         ProgressBar1->setValue(static_cast<int>(count));
         letWindowRepaint();
     });
-    QString trace;
-    for (const std::string& line : result.trace) {
-        trace += fromLocal(line, import_.isUtf8());
-        trace += "\r\n";
-    }
-    RichEdit1->setPlainText(trace);
+    RichEdit1->setPlainText(fromLocal(result.trace, import_.isUtf8()));
     ProgressBar1->setValue(0);
 }
 

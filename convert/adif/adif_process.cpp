@@ -174,7 +174,7 @@ ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& wor
                                               : text.substr(close + 1, next - close - 1);
             if (isEndOfRecord(tag)) {
                 ++result.recordCount;
-                result.trace.emplace_back("=== END OF RECORD ===");
+                result.trace += "=== END OF RECORD ===\r\n";
                 writer.post();
                 if (progress) {
                     progress(result.recordCount);
@@ -189,8 +189,10 @@ ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& wor
                 if (mapping.entry.find(key) == std::string_view::npos) {
                     continue;
                 }
-                result.trace.push_back(mapping.name);
-                result.trace.emplace_back(trimmed(data));
+                result.trace += mapping.name;
+                result.trace += "\r\n";
+                result.trace += trimmed(data);
+                result.trace += "\r\n";
                 writer.write(mapping, data, result.recordCount + 1);
             }
         }

@@ -13,9 +13,10 @@ namespace vexa::adif {
 struct ProcessResult {
     std::size_t recordCount = 0;     // end-of-record markers passed
     std::size_t recordsWritten = 0;  // work-area records posted
-    // For each mapped tag its work-area name and its trimmed data; "=== END OF RECORD ===" after
-    // each end-of-record marker.
-    std::vector<std::string> trace;
+    // Lines ending with CR LF: for each mapped tag its work-area name and its trimmed data;
+    // "=== END OF RECORD ===" after each end-of-record marker. One text rather than a list of
+    // lines, which would take several times the memory of the file for a large one.
+    std::string trace;
 };
 
 // Called after each end-of-record marker with the count so far.

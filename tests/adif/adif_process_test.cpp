@@ -136,7 +136,7 @@ TEST(ProcessingTrace, NamesDataAndRecordEnds) {
     WorkArea workArea;
     const auto result = processRecords(
         {"<C:2>K1 <X:1>y<EOR>", false, Entries{"<C:  =  Callsign", "<X:"}}, workArea.cursor());
-    EXPECT_EQ(result.trace, (std::vector<std::string>{"Callsign", "K1", "=== END OF RECORD ==="}));
+    EXPECT_EQ(result.trace, "Callsign\r\nK1\r\n=== END OF RECORD ===\r\n");
 }
 
 TEST(ProcessingFailure, DatePieceNotANumberStopsAndDiscardsTheRecordInHand) {
