@@ -15,7 +15,7 @@
 namespace {
 
 using vexa::adif::processRecords;
-using vexa::test::WorkArea;
+using vexa::test::ImportWorkArea;
 using Row = std::map<std::string, std::string>;
 using Entries = std::vector<std::string>;
 
@@ -41,7 +41,7 @@ struct ProcessCase {
 class Processing : public testing::TestWithParam<ProcessCase> {};
 
 TEST_P(Processing, WritesOneRecordPerMappedAdifRecord) {
-    WorkArea workArea;
+    ImportWorkArea workArea;
     const auto& param = GetParam();
     const auto result = processRecords({vexa::adif::recordsPart(param.text), false, param.entries},
                                        workArea.cursor());
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     vexa::test::CaseName());
 
 TEST(ProcessingTwice, AppendsEveryRecordAgain) {
-    WorkArea workArea;
+    ImportWorkArea workArea;
     const Entries entries = {"<C:  =  Callsign"};
     const std::string text = "<C:2>K1<EOR><C:2>K2<EOR>";
     processRecords({text, false, entries}, workArea.cursor());
@@ -133,14 +133,14 @@ TEST(ProcessingTwice, AppendsEveryRecordAgain) {
 }
 
 TEST(ProcessingTrace, NamesDataAndRecordEnds) {
-    WorkArea workArea;
+    ImportWorkArea workArea;
     const auto result = processRecords(
         {"<C:2>K1 <X:1>y<EOR>", false, Entries{"<C:  =  Callsign", "<X:"}}, workArea.cursor());
     EXPECT_EQ(result.trace, "Callsign\r\nK1\r\n=== END OF RECORD ===\r\n");
 }
 
 TEST(ProcessingFailure, DatePieceNotANumberStopsAndDiscardsTheRecordInHand) {
-    WorkArea workArea;
+    ImportWorkArea workArea;
     const Entries entries = {"<C:  =  Callsign", "<D:  =  Date"};
     try {
         processRecords(
@@ -169,7 +169,7 @@ struct EncodingCase {
 class ProcessingEncoding : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(ProcessingEncoding, StoresTheTablesCodePage) {
-    WorkArea workArea;
+    ImportWorkArea workArea;
     ASSERT_EQ(workArea.cursor().codePage(), 1252);
     processRecords(
         {GetParam().text, GetParam().utf8, Entries{"<NAME:  =  Name", "<C:  =  Callsign"}},
@@ -209,7 +209,7 @@ struct SampleCase {
 class SampleProcessing : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(SampleProcessing, OneWorkRecordPerAdifRecord) {
-    WorkArea workArea;
+    ImportWorkArea workArea;
     std::filesystem::copy_file(std::string(VEXA_SOURCE_DIR) + "/convert/MyFields.txt",
                                workArea.folder() / "MyFields.txt");
     vexa::adif::AdifImport import;
@@ -300,5 +300,26 @@ INSTANTIATE_TEST_SUITE_P(
                                573,
                                {{"Callsign", "K3CU"}, {"Date", "2023-06-20"}, {"Time", "09:01"}}}),
     vexa::test::CaseName());
+
+}  // namespace
+
+namespace {
+
+TEST(LoadedUtf8File, ArrivesInTheWorkAreasCodePage) {
+    ImportWorkArea workArea;
+    vexa::test::writeBytes(workArea.folder() / "log.adi",
+                           "\xEF\xBB\xBF<ADIF_VER:5>3.1.4<EOH>\r\n<CALL:4>dl1x<NAME:5>J\xC3\xB6rg"
+                           "<EOR>\r\n");
+    vexa::test::writeBytes(workArea.folder() / "MyFields.txt", "Callsign\r\nName\r\n");
+    vexa::adif::AdifImport import;
+    import.load(workArea.folder() / "log.adi", workArea.folder() / "MyFields.txt");
+    ASSERT_TRUE(import.isUtf8());
+    import.drop(0, 0);
+    import.drop(0, 1);
+    import.process(workArea.cursor());
+    workArea.reopen();
+    EXPECT_EQ(workArea.records({"Callsign", "Name"}),
+              (std::vector<Row>{{{"Callsign", "DL1X"}, {"Name", "J\xF6rg"}}}));
+}
 
 }  // namespace

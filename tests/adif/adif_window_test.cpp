@@ -83,7 +83,7 @@ protected:
         window->Source->setCurrentRow(row(*window->Source, name));
     }
 
-    vexa::test::WorkArea workArea;
+    vexa::test::ImportWorkArea workArea;
     vexa::test::ModalAnswerer answerer;
     std::unique_ptr<TfmADIFImport> window;
 };

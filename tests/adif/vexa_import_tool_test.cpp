@@ -32,7 +32,7 @@ TEST(VexaImportScan, MissingFileIsNamed) {
 }
 
 TEST(VexaImportAdif, ProcessesWithThePairingsGiven) {
-    vexa::test::WorkArea workArea;
+    vexa::test::ImportWorkArea workArea;
     workArea.close();
     const std::string folder = workArea.folder().string();
     const auto result =
@@ -51,7 +51,7 @@ TEST(VexaImportAdif, ProcessesWithThePairingsGiven) {
 }
 
 TEST(VexaImportAdif, LetterCaseOfTheNameMatters) {
-    vexa::test::WorkArea workArea;
+    vexa::test::ImportWorkArea workArea;
     workArea.close();
     const auto result = runCommand(tool + " adif " + quoted(workArea.folder().string()) + " " +
                                    quoted(sample("n3fjp_aclog.adi")) + " --map CALL=Callsign");
@@ -61,7 +61,7 @@ TEST(VexaImportAdif, LetterCaseOfTheNameMatters) {
 }
 
 TEST(VexaImportAdif, BadDateStopsWithTheRecordNumber) {
-    vexa::test::WorkArea workArea;
+    vexa::test::ImportWorkArea workArea;
     workArea.close();
     vexa::test::writeBytes(
         workArea.folder() / "bad.adi",

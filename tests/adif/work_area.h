@@ -14,9 +14,9 @@ namespace vexa::test {
 
 // An empty work area in a temporary folder, open for writing in call sign order as the main
 // window opens it, and read back in record order.
-class WorkArea {
+class ImportWorkArea {
 public:
-    WorkArea() : dbf_(tables::createWorkArea(folder_.path())) { reopen(); }
+    ImportWorkArea() : dbf_(tables::createWorkArea(folder_.path())) { reopen(); }
 
     tables::TableCursor& cursor() { return *table_; }
     const std::filesystem::path& folder() const { return folder_.path(); }
