@@ -114,7 +114,7 @@ public:
         }
     }
 
-    // A failed run leaves no half-filled record behind for a later step to post.
+    // Cancels a record that no end-of-record marker closed.
     void discard() noexcept {
         if (pending_) {
             pending_ = false;
@@ -196,6 +196,9 @@ ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& wor
                 writer.write(mapping, data, result.recordCount + 1);
             }
         }
+        // Tags after the last end-of-record marker (a file without any) make no record: the
+        // cursor is left browsing, never holding a half record for a later step to post.
+        writer.discard();
     } catch (...) {
         writer.discard();
         try {

@@ -30,7 +30,8 @@ struct ProcessInput {
 
 // Appends one work-area record per ADIF record that holds a mapped tag, writing the fields that
 // the mapped names stand for, and flushes the cursor at the end, also when the run fails. A record
-// the run has started and not posted when it fails is cancelled; the error names its number.
+// that no end-of-record marker closed, or that was in hand when the run failed, is cancelled; the
+// error names the ADIF record.
 ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& workArea,
                              const ProcessProgress& progress = {});
 

@@ -119,8 +119,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"<MODE:  =  Mode", "<BAND:  =  Band"},
                     1,
                     {row({{"Mode", "FT8"}, {"Band", "20m"}})}},
-        ProcessCase{"empty_text", "", {"<C:  =  Callsign"}, 0, {}}),
+        ProcessCase{"empty_text", "", {"<C:  =  Callsign"}, 0, {}},
+        ProcessCase{"tags_without_a_marker_make_no_record",
+                    "<C:2>K1<NAME:3>Bob",
+                    {"<C:  =  Callsign"},
+                    0,
+                    {}}),
     vexa::test::CaseName());
+
+TEST(ProcessingWithoutMarker, LeavesTheCursorReadyForTheNextRun) {
+    ImportWorkArea workArea;
+    const Entries entries = {"<C:  =  Callsign"};
+    processRecords({"<C:2>K1", false, entries}, workArea.cursor());
+    processRecords({"<C:2>K2<EOR>", false, entries}, workArea.cursor());
+    workArea.reopen();
+    EXPECT_EQ(workArea.records({"Callsign"}), (std::vector<Row>{{{"Callsign", "K2"}}}));
+}
 
 TEST(ProcessingTwice, AppendsEveryRecordAgain) {
     ImportWorkArea workArea;
