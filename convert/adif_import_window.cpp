@@ -123,7 +123,7 @@ TfmADIFImport::TfmADIFImport(vexa::tables::TableCursor& workArea,
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
     connect(LoadBtn, &QPushButton::clicked, this, &TfmADIFImport::LoadBtnClick);

@@ -194,6 +194,18 @@ TEST_F(AdifWindow, UndoGivesTheNameBackAndClosingKeepsEverything) {
     EXPECT_EQ(window->Source->count(), 19);
 }
 
+TEST_F(AdifWindow, TypedNameOfNoFileIsReportedAndChangesNothing) {
+    load(sample("hamrs_pota.adi"));
+    const QStringList before = texts(*window->Destination);
+    const QString absent = QString::fromStdString((workArea.folder() / "absent.adi").string());
+    answerer.fileToChoose = absent;
+    QTest::mouseClick(window->LoadBtn, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !answerer.messages.isEmpty(); }));
+    EXPECT_EQ(answerer.messages.constFirst(), "File not found: " + absent);
+    EXPECT_EQ(texts(*window->Destination), before);
+    EXPECT_EQ(window->Label2->text(), "1");
+}
+
 TEST_F(AdifWindow, MissingFieldListIsReportedAfterTheKeysAreListed) {
     std::filesystem::remove(workArea.folder() / "MyFields.txt");
     answerer.fileToChoose = sample("hamrs_pota.adi");
