@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "convert/adif_import_window.h"
 #include "convert/contact_transfer.h"
 #include "convert/erase_window.h"
 #include "convert/work_area_fields.h"
@@ -82,6 +84,10 @@ TfmMain::TfmMain(const std::string& programFolder, QWidget* parent)
     layout->addWidget(buildNavigator());
     layout->addWidget(buildGrid(), 1);
 
+    fmADIFImport_ = new TfmADIFImport(*tbImport_, programFolder, this);
+    // Processed records show in the grid at once.
+    connect(fmADIFImport_->ProcessBtn, &QPushButton::clicked, this,
+            [this] { showWorkAreaChanged(); });
     fmRecordDelete_ = new TfmRecordDelete(
         *tbImport_, [this] { return duplicateFilterOn_; }, [this] { showWorkAreaChanged(); }, this);
 }
@@ -104,7 +110,7 @@ QWidget* TfmMain::buildToolBar() {
         {"ToolbarButton973", "", &TfmMain::ToolbarButton973Click},
         {"ybImportDelete", "Del", &TfmMain::ybImportDeleteClick},
         {"ToolbarButton977", "Other", nullptr},
-        {"ToolbarButton975", "ADIF", nullptr},
+        {"ToolbarButton975", "ADIF", &TfmMain::ToolbarButton975Click},
         {"ToolbarButton972", "Update", &TfmMain::ToolbarButton972Click},
         {"ToolbarButton974", "Load", &TfmMain::ToolbarButton974Click},
         {"ToolbarButton971", "Show", &TfmMain::ToolbarButton971Click},
@@ -310,6 +316,12 @@ vexa::convert::FieldDefaults TfmMain::defaults() const {
     };
     return {text("defFrequency"), text("defBand"),    text("defMode"), text("defCountry"),
             text("defMyCall"),    text("defAntenna"), text("defRig"),  text("defPower")};
+}
+
+void TfmMain::ToolbarButton975Click() {
+    fmADIFImport_->show();
+    fmADIFImport_->raise();
+    fmADIFImport_->activateWindow();
 }
 
 void TfmMain::ToolbarButton972Click() {

@@ -11,6 +11,7 @@
 class QLineEdit;
 class QTableView;
 class QToolButton;
+class TfmADIFImport;
 class TfmRecordDelete;
 
 namespace vexa::convert {
@@ -32,6 +33,7 @@ public:
 
     void ToolbarButton973Click();
     void ybImportDeleteClick();
+    void ToolbarButton975Click();
     void ToolbarButton972Click();
     void ToolbarButton974Click();
     void ToolbarButton971Click();
@@ -57,5 +59,6 @@ private:
     vexa::convert::WorkAreaModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     TfmRecordDelete* fmRecordDelete_ = nullptr;
+    TfmADIFImport* fmADIFImport_ = nullptr;
     bool duplicateFilterOn_ = false;
 };

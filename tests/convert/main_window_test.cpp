@@ -77,6 +77,22 @@ TEST_F(ConvertWindow, LaidOutWithTheEightCommandsAndTheWorkAreaInCallSignOrder) 
     EXPECT_EQ(cell(grid, 0, 3), "") << "a blank date shows empty";
 }
 
+TEST_F(ConvertWindow, DelAndAdifShowTheirWindowsWithoutBlocking) {
+    TfmMain window(programFolder());
+    window.show();
+    QTest::mouseClick(window.findChild<QToolButton*>("ToolbarButton975"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QToolButton*>("ybImportDelete"), Qt::LeftButton);
+    QStringList shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top != &window) {
+            shown << top->windowTitle();
+            EXPECT_FALSE(top->isModal());
+        }
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"ADIF Import", "Erase Contact Data"}));
+}
+
 TEST_F(ConvertWindow, DefaultsTypeInCapitalsWhereTheyMust) {
     TfmMain window(programFolder());
     window.show();

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/adif/work_area.h"
+#include "tests/support/command.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using vexa::test::quoted;
+using vexa::test::runCommand;
+
+const std::string tool = VEXA_IMPORT_TOOL;
+
+std::string sample(const std::string& name) {
+    return std::string(VEXA_SHARED_DIR) + "/samples/adif/" + name;
+}
+
+TEST(VexaImportScan, PrintsTheCountThenTheKeysInListOrder) {
+    const auto result = runCommand(tool + " scan " + quoted(sample("fle_crlf_rs44.adi")));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output,
+              "4\n<STATION_CALLSIGN:\n<CALL:\n<QSO_DATE:\n<TIME_ON:\n<BAND:\n<MODE:\n<FREQ:\n"
+              "<RST_SENT:\n<RST_RCVD:\n<NAME:\n<OPERATOR:\n");
+}
+
+TEST(VexaImportScan, MissingFileIsNamed) {
+    const auto result = runCommand(tool + " scan /nonexistent/log.adi");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "vexa-import: File not found: /nonexistent/log.adi\n");
+}
+
+TEST(VexaImportAdif, ProcessesWithThePairingsGiven) {
+    vexa::test::ImportWorkArea workArea;
+    workArea.close();
+    const std::string folder = workArea.folder().string();
+    const auto result =
+        runCommand(tool + " adif " + quoted(folder) + " " + quoted(sample("n3fjp_aclog.adi")) +
+                   " --map Call=Callsign --map QSO_Date=Date --map Time_On=Time --map "
+                   "State=State --map Band=His_RST");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "records counted: 438\nrecords written: 438\n");
+    const auto rows = workArea.records({"Callsign", "Date", "Time", "State", "His_RST"});
+    ASSERT_EQ(rows.size(), 438u);
+    EXPECT_EQ(rows.back().at("Callsign"), "WA9LEY");
+    EXPECT_EQ(rows.back().at("Date"), "2021-01-23");
+    EXPECT_EQ(rows.back().at("Time"), "19:22");
+    EXPECT_EQ(rows.back().at("State"), "IL");
+    EXPECT_EQ(rows.back().at("His_RST"), "");  // spelled as the table does, it fills nothing
+}
+
+TEST(VexaImportAdif, LetterCaseOfTheNameMatters) {
+    vexa::test::ImportWorkArea workArea;
+    workArea.close();
+    const auto result = runCommand(tool + " adif " + quoted(workArea.folder().string()) + " " +
+                                   quoted(sample("n3fjp_aclog.adi")) + " --map CALL=Callsign");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("has no field CALL"), std::string::npos) << result.output;
+    EXPECT_EQ(workArea.recordCount(), 0u);
+}
+
+TEST(VexaImportAdif, BadDateStopsWithTheRecordNumber) {
+    vexa::test::ImportWorkArea workArea;
+    workArea.close();
+    vexa::test::writeBytes(
+        workArea.folder() / "bad.adi",
+        "<CALL:2>K1<QSO_DATE:8>20200101<EOR><CALL:2>K2<QSO_DATE:10>2020-01-02<EOR>");
+    const auto result = runCommand(tool + " adif " + quoted(workArea.folder().string()) + " " +
+                                   quoted((workArea.folder() / "bad.adi").string()) +
+                                   " --map CALL=Callsign --map QSO_DATE=Date");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              "vexa-import: '1-' is not a valid integer value (ADIF record 2, date of the field "
+              "mapped to Date)\n");
+    EXPECT_EQ(workArea.recordCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// vexa-import: the ADIF import of the conversion program without its window.
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "convert/adif/adif_import.h"
+#include "convert/adif/adif_process.h"
+#include "convert/adif/adif_scan.h"
+#include "convert/adif/adif_text.h"
+#include "platform/tables/dbase_table.h"
+
+namespace {
+
+using namespace vexa::adif;
+
+constexpr const char* usage =
+    "usage: vexa-import scan FILE\n"
+    "       vexa-import adif FOLDER FILE --map NAME=FIELD [--map NAME=FIELD ...]\n"
+    "  scan: the record count, then each field key the file uses, in order of first use\n"
+    "  adif: appends the records of FILE to the work area LogImp.DBF in FOLDER, writing the\n"
+    "        ADIF field NAME (letter case as in the file) into the work-area field FIELD\n";
+
+int scan(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::string bytes = readAdifFile(args[0]);
+    const ScanResult result = scanRecords(recordsPart(bytes));
+    std::cout << result.recordCount << "\n";
+    for (const std::string& key : result.keys) {
+        std::cout << key << "\n";
+    }
+    return 0;
+}
+
+int adif(const std::vector<std::string>& args) {
+    if (args.size() < 4 || (args.size() - 2) % 2 != 0) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::filesystem::path folder = args[0];
+    const std::filesystem::path file = args[1];
+    const std::string bytes = readAdifFile(file);
+    const std::string_view records = recordsPart(bytes);
+    std::vector<std::string> entries = scanRecords(records).keys;
+    for (std::size_t i = 2; i < args.size(); i += 2) {
+        const std::size_t equals = args[i + 1].find('=');
+        if (args[i] != "--map" || equals == std::string::npos || equals == 0) {
+            std::cerr << usage;
+            return 2;
+        }
+        const std::string key = "<" + args[i + 1].substr(0, equals) + ":";
+        const std::string field = args[i + 1].substr(equals + 1);
+        auto entry = std::find_if(entries.begin(), entries.end(), [&key](const std::string& e) {
+            return e == key || e.starts_with(key + std::string(mappingSeparator));
+        });
+        if (entry == entries.end()) {
+            std::cerr << "vexa-import: " << file.string() << " has no field "
+                      << args[i + 1].substr(0, equals) << "\n";
+            return 1;
+        }
+        *entry += mappingSeparator;
+        *entry += field;
+    }
+    vexa::tables::DbaseTable workArea(folder / "LogImp.DBF", "CALLSIGN",
+                                      vexa::tables::Access::readWrite);
+    const ProcessResult result = processRecords({records, isUtf8Text(bytes), entries}, workArea);
+    std::cout << "records counted: " << result.recordCount << "\n"
+              << "records written: " << result.recordsWritten << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty()) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    try {
+        if (all[0] == "scan") {
+            return scan(args);
+        }
+        if (all[0] == "adif") {
+            return adif(args);
+        }
+        std::cerr << usage;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "vexa-import: " << error.what() << "\n";
+        return 1;
+    }
+}
