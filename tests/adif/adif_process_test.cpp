@@ -9,13 +9,13 @@
 #include "convert/adif/adif_error.h"
 #include "convert/adif/adif_import.h"
 #include "convert/adif/adif_text.h"
-#include "tests/adif/work_area.h"
 #include "tests/support/param_name.h"
+#include "tests/support/work_area.h"
 
 namespace {
 
 using vexa::adif::processRecords;
-using vexa::test::ImportWorkArea;
+using vexa::test::WorkArea;
 using Row = std::map<std::string, std::string>;
 using Entries = std::vector<std::string>;
 
@@ -41,7 +41,7 @@ struct ProcessCase {
 class Processing : public testing::TestWithParam<ProcessCase> {};
 
 TEST_P(Processing, WritesOneRecordPerMappedAdifRecord) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     const auto& param = GetParam();
     const auto result = processRecords({vexa::adif::recordsPart(param.text), false, param.entries},
                                        workArea.cursor());
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     vexa::test::CaseName());
 
 TEST(ProcessingWithoutMarker, LeavesTheCursorReadyForTheNextRun) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     const Entries entries = {"<C:  =  Callsign"};
     processRecords({"<C:2>K1", false, entries}, workArea.cursor());
     processRecords({"<C:2>K2<EOR>", false, entries}, workArea.cursor());
@@ -137,7 +137,7 @@ TEST(ProcessingWithoutMarker, LeavesTheCursorReadyForTheNextRun) {
 }
 
 TEST(ProcessingTwice, AppendsEveryRecordAgain) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     const Entries entries = {"<C:  =  Callsign"};
     const std::string text = "<C:2>K1<EOR><C:2>K2<EOR>";
     processRecords({text, false, entries}, workArea.cursor());
@@ -147,14 +147,14 @@ TEST(ProcessingTwice, AppendsEveryRecordAgain) {
 }
 
 TEST(ProcessingTrace, NamesDataAndRecordEnds) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     const auto result = processRecords(
         {"<C:2>K1 <X:1>y<EOR>", false, Entries{"<C:  =  Callsign", "<X:"}}, workArea.cursor());
     EXPECT_EQ(result.trace, "Callsign\r\nK1\r\n=== END OF RECORD ===\r\n");
 }
 
 TEST(ProcessingFailure, DatePieceNotANumberStopsAndDiscardsTheRecordInHand) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     const Entries entries = {"<C:  =  Callsign", "<D:  =  Date"};
     try {
         processRecords(
@@ -183,7 +183,7 @@ struct EncodingCase {
 class ProcessingEncoding : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(ProcessingEncoding, StoresTheTablesCodePage) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     ASSERT_EQ(workArea.cursor().codePage(), 1252);
     processRecords(
         {GetParam().text, GetParam().utf8, Entries{"<NAME:  =  Name", "<C:  =  Callsign"}},
@@ -223,7 +223,7 @@ struct SampleCase {
 class SampleProcessing : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(SampleProcessing, OneWorkRecordPerAdifRecord) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     std::filesystem::copy_file(std::string(VEXA_SOURCE_DIR) + "/convert/MyFields.txt",
                                workArea.folder() / "MyFields.txt");
     vexa::adif::AdifImport import;
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 TEST(LoadedUtf8File, ArrivesInTheWorkAreasCodePage) {
-    ImportWorkArea workArea;
+    WorkArea workArea;
     vexa::test::writeBytes(workArea.folder() / "log.adi",
                            "\xEF\xBB\xBF<ADIF_VER:5>3.1.4<EOH>\r\n<CALL:4>dl1x<NAME:5>J\xC3\xB6rg"
                            "<EOR>\r\n");

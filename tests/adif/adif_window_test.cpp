@@ -16,9 +16,9 @@
 
 #include "convert/adif_import_window.h"
 #include "convert/adif_list_boxes.h"
-#include "tests/adif/work_area.h"
 #include "tests/backup/modal_answerer.h"
 #include "tests/support/qt_test_main.h"
+#include "tests/support/work_area.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ protected:
         window->Source->setCurrentRow(row(*window->Source, name));
     }
 
-    vexa::test::ImportWorkArea workArea;
+    vexa::test::WorkArea workArea;
     vexa::test::ModalAnswerer answerer;
     std::unique_ptr<TfmADIFImport> window;
 };

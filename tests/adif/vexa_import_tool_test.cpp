@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "tests/adif/work_area.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/work_area.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(VexaImportScan, MissingFileIsNamed) {
 }
 
 TEST(VexaImportAdif, ProcessesWithThePairingsGiven) {
-    vexa::test::ImportWorkArea workArea;
+    vexa::test::WorkArea workArea;
     workArea.close();
     const std::string folder = workArea.folder().string();
     const auto result =
@@ -51,7 +51,7 @@ TEST(VexaImportAdif, ProcessesWithThePairingsGiven) {
 }
 
 TEST(VexaImportAdif, LetterCaseOfTheNameMatters) {
-    vexa::test::ImportWorkArea workArea;
+    vexa::test::WorkArea workArea;
     workArea.close();
     const auto result = runCommand(tool + " adif " + quoted(workArea.folder().string()) + " " +
                                    quoted(sample("n3fjp_aclog.adi")) + " --map CALL=Callsign");
@@ -61,7 +61,7 @@ TEST(VexaImportAdif, LetterCaseOfTheNameMatters) {
 }
 
 TEST(VexaImportAdif, BadDateStopsWithTheRecordNumber) {
-    vexa::test::ImportWorkArea workArea;
+    vexa::test::WorkArea workArea;
     workArea.close();
     vexa::test::writeBytes(
         workArea.folder() / "bad.adi",

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/tables/dbase_create.h"
 #include "platform/tables/dbase_table.h"
@@ -10,14 +12,11 @@
 
 namespace vexa::test {
 
-// An empty work area, LogImp.DBF with its seven tags, in a temporary folder of its own, open in
-// call sign order as the conversion program opens it.
+// An empty work area, LogImp.DBF with its seven tags, in a temporary folder of its own, open for
+// writing in call sign order as the conversion program opens it.
 class WorkArea {
 public:
-    WorkArea()
-        : path_(tables::createWorkArea(folder_.path())),
-          table_(
-              std::make_unique<tables::DbaseTable>(path_, "CALLSIGN", tables::Access::readWrite)) {}
+    WorkArea() : path_(tables::createWorkArea(folder_.path())) { reopen(); }
 
     tables::DbaseTable& cursor() { return *table_; }
     const std::filesystem::path& path() const { return path_; }
@@ -31,8 +30,40 @@ public:
         table_->post();
     }
 
-    // Closes the table, so that its files can be checked as another program would find them.
+    // Closes the table, so that another process can open it or its files can be checked as
+    // another program would find them.
     void close() { table_.reset(); }
+    void reopen() {
+        table_.reset();
+        table_ = std::make_unique<tables::DbaseTable>(path_, "CALLSIGN", tables::Access::readWrite);
+    }
+
+    // Each record in file order, read by a cursor of its own: the named fields as text ("" for
+    // blank), dates as YYYY-MM-DD.
+    std::vector<std::map<std::string, std::string>> records(
+        const std::vector<std::string>& fields) const {
+        tables::DbaseTable reader(path_, "", tables::Access::readOnly);
+        std::vector<std::map<std::string, std::string>> rows;
+        for (reader.first(); !reader.eof(); reader.next()) {
+            std::map<std::string, std::string> row;
+            for (const std::string& field : fields) {
+                if (field == "Date") {
+                    row[field] =
+                        reader.isBlank(field)
+                            ? ""
+                            : tables::isoDateText(tables::calendarDateOf(reader.date(field)));
+                } else {
+                    row[field] = reader.text(field);
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    std::size_t recordCount() const {
+        return tables::DbaseTable(path_, "", tables::Access::readOnly).recordCount();
+    }
 
 private:
     TempFolder folder_;
