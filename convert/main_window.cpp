@@ -168,16 +168,16 @@ QWidget* TfmMain::buildDefaultsPanel() {
         {"defPower", "Power:", 628, 112, false},
     };
     QWidget* previous = nullptr;
-    for (const DefaultEdit& spec : edits) {
+    for (const DefaultEdit& entry : edits) {
         auto* edit = new QLineEdit(panel);
-        edit->setObjectName(spec.name);
-        edit->setGeometry(spec.left, spec.top, 121, 21);
-        if (spec.capitals) {
+        edit->setObjectName(entry.name);
+        edit->setGeometry(entry.left, entry.top, 121, 21);
+        if (entry.capitals) {
             typeInCapitals(edit);
         }
-        auto* label = new QLabel(spec.label, panel);
+        auto* label = new QLabel(entry.label, panel);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(spec.left - 92, spec.top, 88, 21);
+        label->setGeometry(entry.left - 92, entry.top, 88, 21);
         label->setBuddy(edit);
         if (previous != nullptr) {
             setTabOrder(previous, edit);

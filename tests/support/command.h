@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace vexa::test {
 
@@ -36,6 +39,25 @@ inline std::string quoted(const std::string& text) {
         result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return result + "'";
+}
+
+// One run of a command-line tool with its standard input, output and error in files of a
+// folder of the test's.
+struct ToolRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+inline ToolRun runTool(const std::string& tool, const TempFolder& folder,
+                       const std::string& arguments, const std::string& input = {}) {
+    writeBytes(folder / "stdin.txt", input);
+    const std::string command =
+        quoted(tool) + " " + arguments + " <" + quoted((folder / "stdin.txt").string()) + " >" +
+        quoted((folder / "stdout.txt").string()) + " 2>" + quoted((folder / "stderr.txt").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(folder / "stdout.txt"),
+            readBytes(folder / "stderr.txt")};
 }
 
 }  // namespace vexa::test

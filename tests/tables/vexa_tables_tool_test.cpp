@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/command.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -16,26 +17,12 @@ using vexa::test::readBytes;
 using vexa::test::TempFolder;
 using vexa::test::writeBytes;
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using vexa::test::quoted;
+using vexa::test::ToolRun;
 
 ToolRun runTool(const TempFolder& folder, const std::string& arguments,
                 const std::string& input = {}) {
-    writeBytes(folder / "stdin.txt", input);
-    const std::string command = quoted(VEXA_TABLES_TOOL) + " " + arguments + " <" +
-                                quoted((folder / "stdin.txt").string()) + " >" +
-                                quoted((folder / "stdout.txt").string()) + " 2>" +
-                                quoted((folder / "stderr.txt").string());
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(folder / "stdout.txt"),
-            readBytes(folder / "stderr.txt")};
+    return vexa::test::runTool(VEXA_TABLES_TOOL, folder, arguments, input);
 }
 
 TEST(VexaTablesTool, CreatesAppendsDumpsAndChecksAWorkArea) {
