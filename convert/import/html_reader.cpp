@@ -96,10 +96,37 @@ void collectRows(xmlNode* node, std::vector<xmlNode*>& rows) {
     }
 }
 
-QString cellText(xmlNode* cell) {
-    xmlChar* content = xmlNodeGetContent(cell);
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(content));
-    xmlFree(content);
+// Elements that start a new line in a browser; their text is kept apart from what surrounds it.
+bool breaksText(const xmlNode* node) {
+    static const char* const names[] = {"br", "p", "div", "table", "tr", "td", "th", "li"};
+    for (const char* name : names) {
+        if (named(node, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendText(const xmlNode* node, QString& text) {
+    for (const xmlNode* child = node; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            text += QString::fromUtf8(reinterpret_cast<const char*>(child->content));
+        } else if (child->type == XML_ELEMENT_NODE) {
+            const bool apart = breaksText(child);
+            if (apart) {
+                text += QLatin1Char(' ');
+            }
+            appendText(child->children, text);
+            if (apart) {
+                text += QLatin1Char(' ');
+            }
+        }
+    }
+}
+
+QString cellText(const xmlNode* cell) {
+    QString text;
+    appendText(cell->children, text);
     text.replace(QChar(0x00A0), QLatin1Char(' '));
     return text.simplified();
 }

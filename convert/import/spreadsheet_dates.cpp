@@ -45,6 +45,7 @@ DateShown dateFormatOf(const QString& formatCode) {
                 (inside[0] == QLatin1Char('h') || inside[0] == QLatin1Char('m') ||
                  inside[0] == QLatin1Char('s'))) {
                 hasTime = true;
+                monthMeansMinutes = inside[0] == QLatin1Char('h');
             }
             i = close;
             continue;
