@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "convert/import/access_reader.h"
 #include "convert/import/dbase_reader.h"
 #include "convert/import/import_error.h"
@@ -78,6 +81,71 @@ INSTANTIATE_TEST_SUITE_P(
                                         {"t:ChloΘ", "t:Paris", "", "n:7"},
                                         {"t:Dmitri", "t:Moskva", "n:42", "n:1000000.25"}}}),
     test::CaseName{});
+
+// A Lotus 1-2-3 release 2 worksheet: BOF, the used range, the given cell records, EOF.
+class Wk1Writer {
+public:
+    Wk1Writer() {
+        record(0x00, {0x06, 0x04});
+        record(0x06, {0, 0, 0, 0, 3, 0, 1, 0});
+    }
+    void label(std::uint16_t column, std::uint16_t row, const std::string& text) {
+        std::vector<std::uint8_t> body = cellStart(0xFF, column, row);
+        body.push_back('\'');
+        body.insert(body.end(), text.begin(), text.end());
+        body.push_back(0);
+        record(0x0F, body);
+    }
+    // The format byte says how 1-2-3 shows the number: 0x72 a date, 0x77 a time, 0x32 a
+    // percentage with two decimals.
+    void number(std::uint16_t column, std::uint16_t row, double value, std::uint8_t format) {
+        std::vector<std::uint8_t> body = cellStart(format, column, row);
+        std::uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);
+        body.insert(body.end(), bytes, bytes + 8);
+        record(0x0E, body);
+    }
+    std::string bytes() const { return bytes_ + std::string("\x01\x00\x00\x00", 4); }
+
+private:
+    static std::vector<std::uint8_t> cellStart(std::uint8_t format, std::uint16_t column,
+                                               std::uint16_t row) {
+        return {format, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(column >> 8),
+                static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(row >> 8)};
+    }
+    void record(std::uint16_t type, const std::vector<std::uint8_t>& body) {
+        const std::uint16_t length = static_cast<std::uint16_t>(body.size());
+        bytes_ += static_cast<char>(type & 0xFF);
+        bytes_ += static_cast<char>(type >> 8);
+        bytes_ += static_cast<char>(length & 0xFF);
+        bytes_ += static_cast<char>(length >> 8);
+        bytes_.append(body.begin(), body.end());
+    }
+    std::string bytes_;
+};
+
+TEST(DosSpreadsheets, NumbersFormattedAsDatesAndTimesBecomeDateTimes) {
+    Wk1Writer sheet;
+    sheet.label(0, 0, "Call");
+    sheet.label(1, 0, "When");
+    sheet.label(2, 0, "Time");
+    sheet.label(3, 0, "Share");
+    sheet.label(0, 1, "K\x94LN");
+    sheet.number(1, 1, 45351, 0x72);
+    sheet.number(2, 1, 0.75, 0x77);
+    sheet.number(3, 1, 0.25, 0x32);
+    test::TempFolder folder;
+    const auto path = folder / "dates.wk1";
+    test::writeBytes(path, sheet.bytes());
+    const SourceTable table = tableFromGrid(
+        readSpreadsheetSheet(test::qPath(path), QStringLiteral("Sheet1"), QStringLiteral("CP437")),
+        {});
+    EXPECT_EQ(test::columnNames(table),
+              (std::vector<std::string>{"Call", "When", "Time", "Share"}));
+    EXPECT_EQ(describeRows(table.rows),
+              (std::vector<DescribedRow>{{"t:KöLN", "d:2024-02-29", "d:18:00:00", "n:0.25"}}));
+    EXPECT_EQ(table.rows[0][1].dateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+}
 
 TEST(DosSpreadsheets, OtherFilesAreRefusedNamingThem) {
     EXPECT_THROW(spreadsheetSheetNames(test::wizardSample("sample.csv"), QStringLiteral("CP437")),
