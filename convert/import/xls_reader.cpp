@@ -3,8 +3,10 @@
 #include <freexl.h>
 
 #include <QDateTime>
+#include <QFile>
 
 #include "convert/import/import_error.h"
+#include "convert/import/xls_record_check.h"
 
 namespace vexa::importing {
 
@@ -15,6 +17,11 @@ constexpr long long maximumCells = 50'000'000;
 class XlsWorkbook {
 public:
     explicit XlsWorkbook(const QString& path) : path_(path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failAt({path}, QStringLiteral("cannot be opened: ") + file.errorString());
+        }
+        checkXlsRecords(file.readAll(), path);
         const int result = freexl_open(path.toLocal8Bit().constData(), &handle_);
         if (result != FREEXL_OK) {
             handle_ = nullptr;

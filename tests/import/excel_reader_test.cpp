@@ -264,6 +264,45 @@ TEST(ExcelFiles, TextFileWithExcelNameIsRefusedNamingIt) {
     }
 }
 
+struct LengthLieCase {
+    std::string name;
+    std::string sample;
+    std::string marker;           // the bytes whose length field is changed
+    std::ptrdiff_t lengthOffset;  // of that field, from the marker
+    std::string problem;
+};
+
+class XlsLengthLies : public testing::TestWithParam<LengthLieCase> {};
+
+// Texts longer than the structure holding them made FreeXL read past its buffers.
+TEST_P(XlsLengthLies, AreRefusedBeforeTheWorkbookIsRead) {
+    const LengthLieCase& c = GetParam();
+    std::string bytes = test::readBytes(test::wizardSample(c.sample).toStdString());
+    const std::size_t marker = bytes.find(c.marker);
+    ASSERT_NE(marker, std::string::npos);
+    bytes[marker + c.lengthOffset] = '\x16';
+    bytes[marker + c.lengthOffset + 1] = '\x7F';
+    test::TempFolder folder;
+    const auto path = folder / "lie.xls";
+    test::writeBytes(path, bytes);
+    try {
+        xlsSheetNames(test::qPath(path));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.problem);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XlsLengthLies,
+    testing::Values(LengthLieCase{"cell label", "sample_biff7_excel95.xls",
+                                  std::string("\x05\x00Price", 7), 0,
+                                  "the workbook is damaged (a text runs past its record)"},
+                    LengthLieCase{"directory entry name", "sample.xls",
+                                  std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16), 64,
+                                  "the workbook is damaged (its compound file structure)"}),
+    test::CaseName{});
+
 TEST(ExcelFiles, UnknownSheetIsAnError) {
     EXPECT_THROW(readXlsSheet(test::wizardSample("sample.xls"), QStringLiteral("Nope")),
                  ImportError);
