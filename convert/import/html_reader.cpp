@@ -162,7 +162,14 @@ CellGrid readRows(xmlNode* table) {
                 row.push_back(i == 0 ? Cell::fromText(cellText(cell)) : Cell());
             }
         }
-        skipCovered();
+        // Columns still covered past this row's last cell are its places too.
+        while (!covered.empty() && covered.rbegin()->first >= row.size()) {
+            const auto place = covered.find(row.size());
+            row.push_back(Cell());
+            if (place != covered.end() && --place->second == 0) {
+                covered.erase(place);
+            }
+        }
         grid.push_back(std::move(row));
     }
     return grid;

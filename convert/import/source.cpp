@@ -1,5 +1,6 @@
 #include "convert/import/source.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <utility>

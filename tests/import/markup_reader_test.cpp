@@ -157,6 +157,43 @@ TEST(HtmlTables, RowSpansAndNestedTablesKeepCellsUnderTheirColumns) {
               (std::vector<DescribedRow>{{"t:inner"}}));
 }
 
+TEST(HtmlTables, RowSpanInTheLastColumnKeepsCoveringIt) {
+    test::TempFolder folder;
+    const auto path = folder / "t.html";
+    test::writeBytes(path,
+                     "<table><tr><td>A<td rowspan=3>B<tr><td>C<tr><td>D<tr><td>E<td>F</table>");
+    EXPECT_EQ(
+        describeRows(readHtmlTable(test::qPath(path), QStringLiteral("Table 1"))),
+        (std::vector<DescribedRow>{{"t:A", "t:B"}, {"t:C", ""}, {"t:D", ""}, {"t:E", "t:F"}}));
+}
+
+struct HtmlCharsetCase {
+    std::string name;
+    std::string html;
+};
+
+class HtmlCharacterSets : public testing::TestWithParam<HtmlCharsetCase> {};
+
+TEST_P(HtmlCharacterSets, GiveTheSameText) {
+    test::TempFolder folder;
+    const auto path = folder / "c.html";
+    test::writeBytes(path, GetParam().html);
+    EXPECT_EQ(describeRows(readHtmlTable(test::qPath(path), QStringLiteral("Table 1"))),
+              (std::vector<DescribedRow>{{"t:Zürich €"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlCharacterSets,
+    testing::Values(
+        HtmlCharsetCase{"undeclared utf8", "<table><tr><td>Z\xC3\xBCrich \xE2\x82\xAC</table>"},
+        HtmlCharsetCase{"utf8 byte order mark",
+                        "\xEF\xBB\xBF<table><tr><td>Z\xC3\xBCrich \xE2\x82\xAC</table>"},
+        HtmlCharsetCase{"declared windows 1252",
+                        "<html><head><meta charset=\"windows-1252\"></head><body><table><tr>"
+                        "<td>Z\xFCrich \x80</table>"},
+        HtmlCharsetCase{"entities", "<table><tr><td>Z&uuml;rich &euro;</table>"}),
+    test::CaseName{});
+
 TEST(HtmlTables, UnknownTableAndMissingFileNameTheFile) {
     EXPECT_THROW(readHtmlTable(test::wizardSample("sample.html"), QStringLiteral("Table 9")),
                  ImportError);
