@@ -29,6 +29,8 @@ Database openDatabase(const QString& path) {
         failAt({path}, QStringLiteral("is not an Access database"));
     }
     mdb_set_bind_size(database.get(), bindSize);
+    // Yes/no fields as "1" and "0", whatever the library's default wording.
+    mdb_set_boolean_fmt_numbers(database.get());
     return database;
 }
 
