@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace vexa::importing {
+
+enum class CellKind { empty, text, number, dateTime, boolean };
+
+// One value as the source holds it. `text` is what the source shows (for a typed spreadsheet
+// cell, a plain rendering of its value: numbers as the shortest exact decimal, dates as
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", times as "HH:mm:ss", booleans as "True"/"False"); the
+// typed member that matches `kind` holds the value itself. Text sources give only text and
+// empty cells: their values are read later with the chosen data formats.
+struct Cell {
+    CellKind kind = CellKind::empty;
+    QString text;
+    double number = 0;
+    QDateTime dateTime;
+    bool truth = false;
+
+    static Cell fromText(const QString& text);
+    static Cell fromNumber(double value);
+    static Cell fromDateTime(const QDateTime& value, bool hasDate, bool hasTime);
+    static Cell fromBoolean(bool value);
+};
+
+// The shortest decimal that reads back as the same double, without exponent for ordinary sizes.
+QString numberText(double value);
+
+}  // namespace vexa::importing

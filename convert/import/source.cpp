@@ -1,0 +1,149 @@
+#include "convert/import/source.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <utility>
+
+#include "convert/import/access_reader.h"
+#include "convert/import/dbase_reader.h"
+#include "convert/import/html_reader.h"
+#include "convert/import/import_error.h"
+#include "convert/import/lotus_reader.h"
+#include "convert/import/xls_reader.h"
+#include "convert/import/xlsx_reader.h"
+
+namespace vexa::importing {
+
+namespace {
+
+using NameLister = std::function<QStringList()>;
+using TableReader = std::function<SourceTable(const QString&)>;
+
+class FunctionSource final : public Source {
+public:
+    FunctionSource(NameLister names, TableReader reader)
+        : names_(std::move(names)), reader_(std::move(reader)) {}
+    QStringList tableNames() const override { return names_(); }
+    SourceTable read(const QString& tableName) const override { return reader_(tableName); }
+
+private:
+    NameLister names_;
+    TableReader reader_;
+};
+
+// A source with one table, named after the file.
+std::unique_ptr<Source> singleTable(const QString& path, std::function<SourceTable()> reader) {
+    const QString name = QFileInfo(path).completeBaseName();
+    return std::make_unique<FunctionSource>(
+        [name] { return QStringList{name}; },
+        [reader, name, path](const QString& tableName) {
+            if (tableName != name) {
+                failAt({path}, QStringLiteral("there is no table \"%1\"").arg(tableName));
+            }
+            return reader();
+        });
+}
+
+bool isXlsx(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+}
+
+}  // namespace
+
+std::optional<SourceKind> kindFromExtension(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("db")) {
+        return SourceKind::paradox;
+    }
+    if (extension == QLatin1String("dbf")) {
+        return SourceKind::dbase;
+    }
+    if (extension == QLatin1String("txt") || extension == QLatin1String("csv") ||
+        extension == QLatin1String("tab") || extension == QLatin1String("asc")) {
+        return SourceKind::text;
+    }
+    if (extension == QLatin1String("htm") || extension == QLatin1String("html")) {
+        return SourceKind::html;
+    }
+    if (extension == QLatin1String("xls") || extension == QLatin1String("xlsx")) {
+        return SourceKind::excel;
+    }
+    if (extension == QLatin1String("wk1") || extension == QLatin1String("wks")) {
+        return SourceKind::lotus;
+    }
+    if (extension == QLatin1String("wq1") || extension == QLatin1String("wb1")) {
+        return SourceKind::quattro;
+    }
+    if (extension == QLatin1String("xml")) {
+        return SourceKind::xml;
+    }
+    if (extension == QLatin1String("mdb") || extension == QLatin1String("accdb")) {
+        return SourceKind::access;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<Source> openSource(SourceKind kind, const QString& path,
+                                   const SourceOptions& options) {
+    if (!QFileInfo(path).isFile()) {
+        failAt({path}, QStringLiteral("the file does not exist"));
+    }
+    const RowChoice rows = options.rows;
+    switch (kind) {
+        case SourceKind::paradox:
+            failAt({path}, QStringLiteral("Paradox tables cannot be imported yet"));
+        case SourceKind::dbase:
+            return singleTable(path, [path, options] {
+                return selectRows(readDbaseTable(path, options.tableCharacterSet), options.rows);
+            });
+        case SourceKind::text:
+            return singleTable(path, [path, options] {
+                return tableFromGrid(readTextFile(path, options.text), options.rows);
+            });
+        case SourceKind::xml:
+            return singleTable(path, [path, options] {
+                return selectRows(readXmlFile(path, options.xml), options.rows);
+            });
+        case SourceKind::html:
+            return std::make_unique<FunctionSource>([path] { return htmlTableNames(path); },
+                                                    [path, rows](const QString& table) {
+                                                        return tableFromGrid(
+                                                            readHtmlTable(path, table), rows);
+                                                    });
+        case SourceKind::excel:
+            if (isXlsx(path)) {
+                return std::make_unique<FunctionSource>([path] { return xlsxSheetNames(path); },
+                                                        [path, rows](const QString& sheet) {
+                                                            return tableFromGrid(
+                                                                readXlsxSheet(path, sheet), rows);
+                                                        });
+            }
+            return std::make_unique<FunctionSource>([path] { return xlsSheetNames(path); },
+                                                    [path, rows](const QString& sheet) {
+                                                        return tableFromGrid(
+                                                            readXlsSheet(path, sheet), rows);
+                                                    });
+        case SourceKind::lotus:
+        case SourceKind::quattro:
+            return std::make_unique<FunctionSource>(
+                [path, options] {
+                    return spreadsheetSheetNames(path, options.spreadsheetCodePage);
+                },
+                [path, options](const QString& sheet) {
+                    return tableFromGrid(
+                        readSpreadsheetSheet(path, sheet, options.spreadsheetCodePage),
+                        options.rows);
+                });
+        case SourceKind::access:
+            return std::make_unique<FunctionSource>([path] { return accessTableNames(path); },
+                                                    [path, rows](const QString& table) {
+                                                        return selectRows(
+                                                            readAccessTable(path, table), rows);
+                                                    });
+    }
+    failAt({path}, QStringLiteral("unknown source kind"));
+}
+
+}  // namespace vexa::importing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "convert/import/cell.h"
+
+namespace vexa::importing {
+
+using Row = std::vector<Cell>;
+// The rows of a source as it lays them out, before a header row is chosen; rows may differ in
+// length.
+using CellGrid = std::vector<Row>;
+
+// Which rows of a grid to use, numbered from 1 as the user sees them.
+struct RowChoice {
+    int headerRow = 1;  // the row holding the column names; 0 when the source has none
+    int firstRow = 0;   // the first data row; 0 for the row after the header row
+    int lastRow = 0;    // the last data row; 0 for the end
+};
+
+// Named columns and rows of exactly that many cells.
+struct SourceTable {
+    QStringList columns;
+    std::vector<Row> rows;
+};
+
+// Column names come from the header row; a blank or repeated name, and every column beyond the
+// header, gets the generated name "Field N" (N from 1, the column's position).
+SourceTable tableFromGrid(const CellGrid& grid, const RowChoice& choice);
+
+// Keeps rows firstRow..lastRow of a source whose columns are named by the source itself.
+SourceTable selectRows(SourceTable table, const RowChoice& choice);
+
+QString generatedColumnName(int position);
+
+}  // namespace vexa::importing

@@ -1,0 +1,159 @@
+#include "convert/import/text_reader.h"
+
+#include <QFile>
+
+#include "convert/import/character_set.h"
+#include "convert/import/import_error.h"
+
+namespace vexa::importing {
+
+namespace {
+
+// How long the line end starting at `at` is, 0 when there is none.
+qsizetype lineEndLength(const QString& text, qsizetype at, LineEnd lineEnd) {
+    const QChar c = text[at];
+    switch (lineEnd) {
+        case LineEnd::crLf:
+            if (c == QLatin1Char('\n')) {
+                return 1;
+            }
+            return c == QLatin1Char('\r') && at + 1 < text.size() &&
+                           text[at + 1] == QLatin1Char('\n')
+                       ? 2
+                       : 0;
+        case LineEnd::lf:
+            return c == QLatin1Char('\n') ? 1 : 0;
+        case LineEnd::cr:
+            return c == QLatin1Char('\r') ? 1 : 0;
+    }
+    return 0;
+}
+
+std::vector<QString> splitLines(const QString& text, LineEnd lineEnd) {
+    std::vector<QString> lines;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = lineEndLength(text, at, lineEnd);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        lines.push_back(text.mid(start, at - start));
+        at += length;
+        start = at;
+    }
+    if (start < text.size()) {
+        lines.push_back(text.mid(start));
+    }
+    return lines;
+}
+
+}  // namespace
+
+CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const QString& file) {
+    CellGrid grid;
+    Row row;
+    QString value;
+    bool quoted = false;     // inside a qualified value
+    bool wasQuoted = false;  // the current value began with the qualifier
+    long long line = 1;
+    long long quoteLine = 0;
+    bool rowStarted = false;
+    const bool hasQualifier = !format.qualifier.isNull();
+
+    auto endValue = [&] {
+        row.push_back(Cell::fromText(value));
+        value.clear();
+        wasQuoted = false;
+    };
+    auto endRow = [&] {
+        endValue();
+        grid.push_back(std::move(row));
+        row = Row();
+        rowStarted = false;
+    };
+
+    for (qsizetype at = 0; at < text.size();) {
+        const QChar c = text[at];
+        if (quoted) {
+            if (c == format.qualifier) {
+                if (at + 1 < text.size() && text[at + 1] == format.qualifier) {
+                    value += c;
+                    at += 2;
+                    continue;
+                }
+                quoted = false;
+                ++at;
+                continue;
+            }
+            if (c == QLatin1Char('\n')) {
+                ++line;
+            }
+            value += c;
+            ++at;
+            continue;
+        }
+        const qsizetype endLength = lineEndLength(text, at, format.lineEnd);
+        if (endLength > 0) {
+            endRow();
+            ++line;
+            at += endLength;
+            continue;
+        }
+        rowStarted = true;
+        if (c == format.delimiter) {
+            endValue();
+        } else if (hasQualifier && c == format.qualifier && value.isEmpty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+            quoteLine = line;
+        } else {
+            value += c;
+        }
+        ++at;
+    }
+    if (quoted) {
+        failAt({file, {}, quoteLine},
+               QStringLiteral("the value opened with %1 on this line is never closed")
+                   .arg(format.qualifier));
+    }
+    if (rowStarted || !row.empty() || wasQuoted) {
+        endRow();
+    }
+    return grid;
+}
+
+CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file) {
+    for (std::size_t i = 0; i < format.fieldBreaks.size(); ++i) {
+        if (format.fieldBreaks[i] <= 0 ||
+            (i > 0 && format.fieldBreaks[i] <= format.fieldBreaks[i - 1])) {
+            failAt({file}, QStringLiteral("the field breaks must be ascending positions after the "
+                                          "first character"));
+        }
+    }
+    CellGrid grid;
+    for (const QString& line : splitLines(text, format.lineEnd)) {
+        Row row;
+        int start = 0;
+        for (std::size_t field = 0; field <= format.fieldBreaks.size(); ++field) {
+            const int end = field < format.fieldBreaks.size() ? format.fieldBreaks[field] : -1;
+            const QString part = end < 0 ? line.mid(start) : line.mid(start, end - start);
+            row.push_back(Cell::fromText(part.trimmed()));
+            start = end;
+        }
+        grid.push_back(std::move(row));
+    }
+    return grid;
+}
+
+CellGrid readTextFile(const QString& path, const TextFormat& format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failAt({path}, QStringLiteral("cannot be opened: ") + file.errorString());
+    }
+    const QString text = decodeText(file.readAll(), format.characterSet, path);
+    return format.fixed ? parseFixedWidthText(text, format, path)
+                        : parseDelimitedText(text, format, path);
+}
+
+}  // namespace vexa::importing

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <vector>
+
+#include "convert/import/source_table.h"
+
+namespace vexa::importing {
+
+enum class LineEnd {
+    crLf,  // CR LF; a bare LF also ends a line, so files saved on other systems read the same
+    lf,
+    cr,
+};
+
+struct TextFormat {
+    bool fixed = false;
+    QChar delimiter = QLatin1Char(',');
+    QChar qualifier = QLatin1Char('"');  // a null QChar when values are never quoted
+    LineEnd lineEnd = LineEnd::crLf;
+    // Fixed-width files: the character positions (from 0) where the second and later fields
+    // start, ascending.
+    std::vector<int> fieldBreaks;
+    QString characterSet = QStringLiteral("UTF-8");
+};
+
+// Every cell is text or empty. In a delimited file a qualified value may hold the delimiter,
+// line ends and the doubled qualifier, which stands for one. Fixed-width values lose the spaces
+// around them. A final line end adds no row.
+CellGrid readTextFile(const QString& path, const TextFormat& format);
+CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const QString& file);
+CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file);
+
+}  // namespace vexa::importing

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "convert/import/source_table.h"
+
+namespace vexa::importing {
+
+// The sheets of an Excel workbook (.xlsx), in the workbook's order.
+QStringList xlsxSheetNames(const QString& path);
+
+// One sheet: shared and inline strings as text, numbers, booleans, formula results as stored,
+// numbers whose format shows a date or time as date-time cells, error values as their text.
+CellGrid readXlsxSheet(const QString& path, const QString& sheet);
+
+}  // namespace vexa::importing

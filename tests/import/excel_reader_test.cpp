@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "convert/import/import_error.h"
+#include "convert/import/source.h"
+#include "convert/import/spreadsheet_dates.h"
+#include "convert/import/xls_reader.h"
+#include "convert/import/xlsx_reader.h"
+#include "tests/import/cells.h"
+#include "tests/support/param_name.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexa::importing {
+namespace {
+
+using test::DescribedRow;
+using test::describeRows;
+
+const std::vector<DescribedRow> sampleRows = {
+    {"t:Alice", "t:Zürich", "n:3", "n:12.5", "d:2024-01-15", "t:comma, inside"},
+    {"t:Bob", "t:Köln", "n:10", "n:0.99", "d:2023-12-31", "t:say \"hi\""},
+    {"t:Chloé", "t:Paris", "", "n:7", "d:2024-02-29", ""},
+    {"t:Dmitri", "t:Москва", "n:42", "n:1000000.25", "d:1999-07-04", "t:multi word note"}};
+
+struct WorkbookCase {
+    std::string name;
+    std::string file;
+    std::string sheet;
+    std::vector<DescribedRow> rows;
+};
+
+class ExcelSamples : public testing::TestWithParam<WorkbookCase> {};
+
+TEST_P(ExcelSamples, GiveTypedCells) {
+    const WorkbookCase& c = GetParam();
+    const auto source = openSource(SourceKind::excel, test::wizardSample(c.file), {});
+    ASSERT_EQ(source->tableNames(), QStringList{QString::fromStdString(c.sheet)});
+    const SourceTable table = source->read(QString::fromStdString(c.sheet));
+    EXPECT_EQ(test::columnNames(table),
+              (std::vector<std::string>{"Name", "City", "Count", "Price", "Date", "Note"}));
+    EXPECT_EQ(describeRows(table.rows), c.rows);
+}
+
+std::vector<DescribedRow> withoutCyrillic() {
+    std::vector<DescribedRow> rows = sampleRows;
+    rows[3][1] = "t:??????";  // what the Excel 95 writer stored: its code page has no Cyrillic
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExcelSamples,
+                         testing::Values(WorkbookCase{"xls biff8", "sample.xls", "sample",
+                                                      sampleRows},
+                                         WorkbookCase{"xls biff7", "sample_biff7_excel95.xls",
+                                                      "sample.csv", withoutCyrillic()},
+                                         WorkbookCase{"xlsx", "sample.xlsx", "sample", sampleRows}),
+                         test::CaseName{});
+
+TEST(ExcelSamples, TypedValuesBehindTheText) {
+    const CellGrid grid =
+        readXlsxSheet(test::wizardSample("sample.xlsx"), QStringLiteral("sample"));
+    ASSERT_GE(grid.size(), 5u);
+    EXPECT_EQ(grid[1][3].number, 12.5);
+    EXPECT_EQ(grid[4][3].number, 1000000.25);
+    EXPECT_EQ(grid[3][4].dateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    const CellGrid old = readXlsSheet(test::wizardSample("sample.xls"), QStringLiteral("sample"));
+    EXPECT_EQ(old[4][4].dateTime, QDateTime(QDate(1999, 7, 4), QTime(0, 0)));
+}
+
+TEST(ExcelSamples, XlsxWithInlineUnicodeBuiltInDateFormatFormulaAndBoolean) {
+    const QString path = test::wizardSample("made_by_libxlsxwriter.xlsx");
+    ASSERT_EQ(xlsxSheetNames(path), QStringList{QStringLiteral("Data")});
+    const SourceTable table = tableFromGrid(readXlsxSheet(path, QStringLiteral("Data")), {});
+    EXPECT_EQ(test::columnNames(table),
+              (std::vector<std::string>{"Name", "Qty", "When", "Twice", "Flag"}));
+    EXPECT_EQ(
+        describeRows(table.rows),
+        (std::vector<DescribedRow>{{"t:Ünïcödé ✓", "n:21", "d:2024-02-29", "n:42", "b:True"}}));
+    EXPECT_TRUE(table.rows[0][4].truth);
+}
+
+struct FormatCase {
+    std::string name;
+    std::string code;
+    DateShown shown;
+};
+
+class NumberFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(NumberFormats, ShowDatesAndTimes) {
+    EXPECT_EQ(dateFormatOf(QString::fromStdString(GetParam().code)), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFormats,
+    testing::Values(FormatCase{"iso date", "yyyy-mm-dd", DateShown::date},
+                    FormatCase{"us date", "m/d/yy", DateShown::date},
+                    FormatCase{"month name", "d-mmm-yyyy", DateShown::date},
+                    FormatCase{"time", "hh:mm:ss", DateShown::time},
+                    FormatCase{"minutes and seconds", "mm:ss", DateShown::time},
+                    FormatCase{"am pm", "h:mm AM/PM", DateShown::time},
+                    FormatCase{"elapsed hours", "[h]:mm", DateShown::time},
+                    FormatCase{"date and time", "yyyy-mm-dd hh:mm", DateShown::dateTime},
+                    FormatCase{"locale prefix", "[$-409]mmmm d, yyyy", DateShown::date},
+                    FormatCase{"colour", "[Red]0.00", DateShown::none},
+                    FormatCase{"number", "#,##0.00", DateShown::none},
+                    FormatCase{"quoted letters", "0.0\" days\"", DateShown::none},
+                    FormatCase{"escaped letter", "0\\d", DateShown::none},
+                    FormatCase{"general", "General", DateShown::none},
+                    FormatCase{"only first section counts", "0;\"yy\"", DateShown::none}),
+    test::CaseName{});
+
+TEST(NumberFormats, BuiltInIds) {
+    for (int id = 0; id < 60; ++id) {
+        const DateShown expected = (id >= 14 && id <= 17) ? DateShown::date
+                                   : id == 22             ? DateShown::dateTime
+                                   : (id >= 18 && id <= 21) || (id >= 45 && id <= 47)
+                                       ? DateShown::time
+                                       : DateShown::none;
+        EXPECT_EQ(builtInDateFormat(id), expected) << id;
+    }
+}
+
+struct SerialCase {
+    std::string name;
+    double serial;
+    DateShown shown;
+    bool date1904;
+    std::string text;
+};
+
+class SerialDates : public testing::TestWithParam<SerialCase> {};
+
+TEST_P(SerialDates, BecomeDateTimes) {
+    const SerialCase& c = GetParam();
+    EXPECT_EQ(test::describeCell(serialDateCell(c.serial, c.shown, c.date1904)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SerialDates,
+    testing::Values(
+        SerialCase{"leap day 2024", 45351, DateShown::date, false, "d:2024-02-29"},
+        SerialCase{"day one", 1, DateShown::date, false, "d:1900-01-01"},
+        SerialCase{"before the phantom leap day", 59, DateShown::date, false, "d:1900-02-28"},
+        SerialCase{"after it", 61, DateShown::date, false, "d:1900-03-01"},
+        SerialCase{"noon", 45351.5, DateShown::dateTime, false, "d:2024-02-29 12:00:00"},
+        SerialCase{"time only", 0.75, DateShown::time, false, "d:18:00:00"},
+        SerialCase{"rounded up to the next day", 45351.999999999, DateShown::dateTime, false,
+                   "d:2024-03-01 00:00:00"},
+        SerialCase{"1904 system", 0, DateShown::date, true, "d:1904-01-01"},
+        SerialCase{"negative stays a number", -1, DateShown::date, false, "n:-1"},
+        SerialCase{"beyond year 9999 stays a number", 3e6, DateShown::date, false, "n:3000000"}),
+    test::CaseName{});
+
+// A workbook written part by part, to show how damaged ones are met.
+void writeZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, std::string>>& parts) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, text] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+const std::string rels =
+    "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+    "</Relationships>";
+const std::string workbook =
+    "<workbook><workbookPr date1904=\"1\"/><sheets><sheet name=\"Log\" r:id=\"rId1\" "
+    "xmlns:r=\"urn:r\"/></sheets></workbook>";
+
+std::string sheetWith(const std::string& cells) {
+    return "<worksheet><sheetData>" + cells + "</sheetData></worksheet>";
+}
+
+TEST(XlsxWorkbooks, InlineStringsErrorsGapsAnd1904Dates) {
+    test::TempFolder folder;
+    const auto path = folder / "w.xlsx";
+    writeZip(path, {{"xl/_rels/workbook.xml.rels", rels},
+                    {"xl/workbook.xml", workbook},
+                    {"xl/styles.xml",
+                     "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+                     "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>"
+                     "<xf numFmtId=\"20\"/></cellXfs></styleSheet>"},
+                    {"xl/worksheets/sheet1.xml",
+                     sheetWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>K1</t></r>"
+                               "<r><t>AB</t></r></is></c><c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>"
+                               "</row><row r=\"3\"><c r=\"B3\" s=\"1\"><v>0</v></c>"
+                               "<c s=\"2\"><v>0.5</v></c><c t=\"b\"><v>0</v></c></row>")}});
+    EXPECT_EQ(describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log"))),
+              (std::vector<DescribedRow>{
+                  {"t:K1AB", "", "t:#DIV/0!"}, {}, {"", "d:1904-01-01", "d:12:00:00", "b:False"}}));
+}
+
+struct DamagedCase {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::string problem;
+};
+
+class DamagedXlsx : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedXlsx, IsRefusedNamingTheFile) {
+    test::TempFolder folder;
+    const auto path = folder / "bad.xlsx";
+    writeZip(path, GetParam().parts);
+    try {
+        const QStringList sheets = xlsxSheetNames(test::qPath(path));
+        for (const QString& sheet : sheets) {
+            readXlsxSheet(test::qPath(path), sheet);
+        }
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
+        EXPECT_NE(message.find(GetParam().problem), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedXlsx,
+    testing::Values(
+        DamagedCase{"no workbook part", {{"a.txt", "x"}}, "no part"},
+        DamagedCase{"workbook not xml",
+                    {{"xl/_rels/workbook.xml.rels", rels}, {"xl/workbook.xml", "<workbook><"}},
+                    "xl/workbook.xml\" is damaged"},
+        DamagedCase{"sheet part missing",
+                    {{"xl/_rels/workbook.xml.rels", rels}, {"xl/workbook.xml", workbook}},
+                    "xl/worksheets/sheet1.xml"},
+        DamagedCase{"shared string out of range",
+                    {{"xl/_rels/workbook.xml.rels", rels},
+                     {"xl/workbook.xml", workbook},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetWith("<row r=\"4\"><c r=\"A4\" t=\"s\"><v>7</v></c></row>")}},
+                    "table \"Log\", row 4: a cell names shared string 7"},
+        DamagedCase{"bad cell reference",
+                    {{"xl/_rels/workbook.xml.rels", rels},
+                     {"xl/workbook.xml", workbook},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetWith("<row r=\"2\"><c r=\"ZZZZ9\"><v>1</v></c></row>")}},
+                    "row 2: bad cell reference"},
+        DamagedCase{"number that is none",
+                    {{"xl/_rels/workbook.xml.rels", rels},
+                     {"xl/workbook.xml", workbook},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetWith("<row r=\"1\"><c r=\"A1\"><v>abc</v></c></row>")}},
+                    "row 1: a cell holds \"abc\""}),
+    test::CaseName{});
+
+TEST(ExcelFiles, TextFileWithExcelNameIsRefusedNamingIt) {
+    test::TempFolder folder;
+    for (const char* name : {"x.xls", "x.xlsx"}) {
+        const auto path = folder / name;
+        test::writeBytes(path, "Name,City\r\nA,B\r\n");
+        const auto source = openSource(SourceKind::excel, test::qPath(path), {});
+        try {
+            source->tableNames();
+            FAIL() << "no error for " << name;
+        } catch (const ImportError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(path.string(), 0), 0u) << error.what();
+        }
+    }
+}
+
+struct LengthLieCase {
+    std::string name;
+    std::string sample;
+    std::string marker;           // the bytes whose length field is changed
+    std::ptrdiff_t lengthOffset;  // of that field, from the marker
+    std::string problem;
+};
+
+class XlsLengthLies : public testing::TestWithParam<LengthLieCase> {};
+
+// Texts longer than the structure holding them made FreeXL read past its buffers.
+TEST_P(XlsLengthLies, AreRefusedBeforeTheWorkbookIsRead) {
+    const LengthLieCase& c = GetParam();
+    std::string bytes = test::readBytes(test::wizardSample(c.sample).toStdString());
+    const std::size_t marker = bytes.find(c.marker);
+    ASSERT_NE(marker, std::string::npos);
+    bytes[marker + c.lengthOffset] = '\x16';
+    bytes[marker + c.lengthOffset + 1] = '\x7F';
+    test::TempFolder folder;
+    const auto path = folder / "lie.xls";
+    test::writeBytes(path, bytes);
+    try {
+        xlsSheetNames(test::qPath(path));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.problem);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XlsLengthLies,
+    testing::Values(LengthLieCase{"cell label", "sample_biff7_excel95.xls",
+                                  std::string("\x05\x00Price", 7), 0,
+                                  "the workbook is damaged (a text runs past its record)"},
+                    LengthLieCase{"directory entry name", "sample.xls",
+                                  std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16), 64,
+                                  "the workbook is damaged (its compound file structure)"}),
+    test::CaseName{});
+
+TEST(ExcelFiles, UnknownSheetIsAnError) {
+    EXPECT_THROW(readXlsSheet(test::wizardSample("sample.xls"), QStringLiteral("Nope")),
+                 ImportError);
+    EXPECT_THROW(readXlsxSheet(test::wizardSample("sample.xlsx"), QStringLiteral("Nope")),
+                 ImportError);
+}
+
+}  // namespace
+}  // namespace vexa::importing

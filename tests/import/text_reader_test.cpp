@@ -1,0 +1,236 @@
+#include "convert/import/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/import/import_error.h"
+#include "convert/import/source.h"
+#include "tests/import/cells.h"
+#include "tests/support/param_name.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexa::importing {
+namespace {
+
+using test::DescribedRow;
+using test::describeRows;
+
+TEST(TextSamples, CommaFileKeepsQuotedCommasDoubledQuotesEmptyCellsAndCyrillic) {
+    const SourceTable table =
+        tableFromGrid(readTextFile(test::wizardSample("sample.csv"), TextFormat{}), RowChoice{});
+    EXPECT_EQ(test::columnNames(table),
+              (std::vector<std::string>{"Name", "City", "Count", "Price", "Date", "Note"}));
+    EXPECT_EQ(describeRows(table.rows),
+              (std::vector<DescribedRow>{
+                  {"t:Alice", "t:Zürich", "t:3", "t:12.5", "t:2024-01-15", "t:comma, inside"},
+                  {"t:Bob", "t:Köln", "t:10", "t:0.99", "t:2023-12-31", "t:say \"hi\""},
+                  {"t:Chloé", "t:Paris", "", "t:7", "t:2024-02-29", ""},
+                  {"t:Dmitri", "t:Москва", "t:42", "t:1000000.25", "t:1999-07-04",
+                   "t:multi word note"}}));
+}
+
+TEST(TextSamples, SemicolonFileWithByteOrderMarkAndLineBreakInsideQuotes) {
+    TextFormat format;
+    format.delimiter = QLatin1Char(';');
+    const SourceTable table = tableFromGrid(
+        readTextFile(test::wizardSample("semicolon_bom_crlf.csv"), format), RowChoice{});
+    EXPECT_EQ(test::columnNames(table), (std::vector<std::string>{"Name", "City", "Note"}));
+    EXPECT_EQ(describeRows(table.rows),
+              (std::vector<DescribedRow>{{"t:Alice", "t:Zürich", "t:semi; inside"},
+                                         {"t:Bob", "t:Köln", "t:line1\r\nline2"},
+                                         {"t:Chloé", "", "t:say \"hi\""}}));
+}
+
+TEST(TextSamples, FixedWidthFileCutAtTheFieldBreaks) {
+    TextFormat format;
+    format.fixed = true;
+    format.fieldBreaks = {10, 20, 30};
+    const SourceTable table =
+        tableFromGrid(readTextFile(test::wizardSample("fixed_width.txt"), format), RowChoice{});
+    EXPECT_EQ(test::columnNames(table),
+              (std::vector<std::string>{"NAME", "CITY", "COUNT", "PRICE"}));
+    EXPECT_EQ(describeRows(table.rows),
+              (std::vector<DescribedRow>{{"t:Alice", "t:Zurich", "t:3", "t:12.50"},
+                                         {"t:Bob", "t:Koeln", "t:10", "t:0.99"}}));
+}
+
+struct DelimitedCase {
+    std::string name;
+    std::string text;
+    char delimiter;
+    char qualifier;  // 0: none
+    LineEnd lineEnd;
+    std::vector<DescribedRow> rows;
+};
+
+class DelimitedText : public testing::TestWithParam<DelimitedCase> {};
+
+TEST_P(DelimitedText, GivesTheseRows) {
+    const DelimitedCase& c = GetParam();
+    TextFormat format;
+    format.delimiter = QLatin1Char(c.delimiter);
+    format.qualifier = c.qualifier == 0 ? QChar() : QChar(QLatin1Char(c.qualifier));
+    format.lineEnd = c.lineEnd;
+    EXPECT_EQ(describeRows(parseDelimitedText(QString::fromStdString(c.text), format,
+                                              QStringLiteral("in.csv"))),
+              c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DelimitedText,
+    testing::Values(
+        DelimitedCase{"crlf lines",
+                      "a,b\r\nc,d\r\n",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:a", "t:b"}, {"t:c", "t:d"}}},
+        DelimitedCase{"crlf preset also ends lines at a bare LF",
+                      "a,b\nc,d",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:a", "t:b"}, {"t:c", "t:d"}}},
+        DelimitedCase{"crlf preset keeps a lone CR",
+                      "a\rb,c\r\n",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:a\rb", "t:c"}}},
+        DelimitedCase{
+            "cr lines", "a,b\rc,d\r", ',', '"', LineEnd::cr, {{"t:a", "t:b"}, {"t:c", "t:d"}}},
+        DelimitedCase{"lf lines keep a CR as data",
+                      "a,b\r\nc",
+                      ',',
+                      '"',
+                      LineEnd::lf,
+                      {{"t:a", "t:b\r"}, {"t:c"}}},
+        DelimitedCase{"doubled qualifier is one",
+                      "\"x \"\"y\"\" z\",2",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:x \"y\" z", "t:2"}}},
+        DelimitedCase{"delimiter and line end inside quotes",
+                      "\"a,b\r\nc\",d\r\ne,f",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:a,b\r\nc", "t:d"}, {"t:e", "t:f"}}},
+        DelimitedCase{
+            "empty cells at both ends", ",x,\r\n", ',', '"', LineEnd::crLf, {{"", "t:x", ""}}},
+        DelimitedCase{
+            "quoted empty value is empty", "\"\",1", ',', '"', LineEnd::crLf, {{"", "t:1"}}},
+        DelimitedCase{"blank line is a row of one empty cell",
+                      "a\r\n\r\nb",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:a"}, {""}, {"t:b"}}},
+        DelimitedCase{"spaces kept around unquoted values",
+                      " a , b ",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t: a ", "t: b "}}},
+        DelimitedCase{"qualifier inside a value is data",
+                      "ab\"c,d",
+                      ',',
+                      '"',
+                      LineEnd::crLf,
+                      {{"t:ab\"c", "t:d"}}},
+        DelimitedCase{"no qualifier: quotes are data",
+                      "\"a,b\"",
+                      ',',
+                      0,
+                      LineEnd::crLf,
+                      {{"t:\"a", "t:b\""}}},
+        DelimitedCase{"single quote qualifier and tab delimiter",
+                      "'a\tb'\tc",
+                      '\t',
+                      '\'',
+                      LineEnd::crLf,
+                      {{"t:a\tb", "t:c"}}},
+        DelimitedCase{"empty file has no rows", "", ',', '"', LineEnd::crLf, {}}),
+    test::CaseName{});
+
+TEST(DelimitedTextErrors, UnclosedQuoteNamesTheFileAndTheLineWhereItOpened) {
+    try {
+        parseDelimitedText(QStringLiteral("a,b\r\nc,\"open\r\nmore\r\n"), TextFormat{},
+                           QStringLiteral("log.csv"));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(),
+                     "log.csv, row 2: the value opened with \" on this line is never closed");
+    }
+}
+
+TEST(FixedWidthText, ShortLinesGiveEmptyCellsAndTheLastFieldRunsToTheLineEnd) {
+    TextFormat format;
+    format.fixed = true;
+    format.fieldBreaks = {3, 6};
+    EXPECT_EQ(describeRows(parseFixedWidthText(QStringLiteral("abcdefghij\r\nxy\r\n"), format,
+                                               QStringLiteral("f.txt"))),
+              (std::vector<DescribedRow>{{"t:abc", "t:def", "t:ghij"}, {"t:xy", "", ""}}));
+}
+
+TEST(FixedWidthText, BreaksOutOfOrderAreRefused) {
+    TextFormat format;
+    format.fixed = true;
+    format.fieldBreaks = {6, 3};
+    EXPECT_THROW(parseFixedWidthText(QStringLiteral("abcdefgh"), format, QStringLiteral("f.txt")),
+                 ImportError);
+}
+
+struct CharacterSetCase {
+    std::string name;
+    std::string bytes;
+    std::string characterSet;
+    std::string firstCell;  // empty: an error naming the file is expected
+};
+
+class TextCharacterSets : public testing::TestWithParam<CharacterSetCase> {};
+
+TEST_P(TextCharacterSets, DecodeTheFile) {
+    const CharacterSetCase& c = GetParam();
+    test::TempFolder folder;
+    const auto path = folder / "in.txt";
+    test::writeBytes(path, c.bytes);
+    TextFormat format;
+    format.characterSet = QString::fromStdString(c.characterSet);
+    if (c.firstCell.empty()) {
+        try {
+            readTextFile(test::qPath(path), format);
+            FAIL() << "no error";
+        } catch (const ImportError& error) {
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos)
+                << error.what();
+        }
+        return;
+    }
+    const CellGrid grid = readTextFile(test::qPath(path), format);
+    ASSERT_FALSE(grid.empty());
+    EXPECT_EQ(grid[0][0].text.toStdString(), c.firstCell);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextCharacterSets,
+    testing::Values(
+        CharacterSetCase{"utf8", "K\xC3\xB6ln,1", "UTF-8", "Köln"},
+        CharacterSetCase{"windows 1252", "K\xF6ln \x80,1", "Windows-1252", "Köln €"},
+        CharacterSetCase{"cp437", "K\x94ln,1", "CP437", "Köln"},
+        CharacterSetCase{"utf8 byte order mark wins over the choice", "\xEF\xBB\xBFK\xC3\xB6ln",
+                         "Windows-1252", "Köln"},
+        CharacterSetCase{"utf16 little endian byte order mark",
+                         std::string("\xFF\xFEK\0\xF6\0l\0n\0", 10), "UTF-8", "Köln"},
+        CharacterSetCase{"invalid utf8 names the file", "K\xF6ln", "UTF-8", ""},
+        CharacterSetCase{"undefined windows 1252 byte names the file", "a\x81", "Windows-1252", ""},
+        CharacterSetCase{"unknown character set names the file", "a", "NO-SUCH-SET", ""}),
+    test::CaseName{});
+
+TEST(TextSource, MissingFileIsAnErrorNamingIt) {
+    EXPECT_THROW(openSource(SourceKind::text, QStringLiteral("/nonexistent/x.csv"), {}),
+                 ImportError);
+}
+
+}  // namespace
+}  // namespace vexa::importing
