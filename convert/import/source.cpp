@@ -10,6 +10,7 @@
 #include "convert/import/html_reader.h"
 #include "convert/import/import_error.h"
 #include "convert/import/lotus_reader.h"
+#include "convert/import/paradox_reader.h"
 #include "convert/import/xls_reader.h"
 #include "convert/import/xlsx_reader.h"
 
@@ -93,7 +94,9 @@ std::unique_ptr<Source> openSource(SourceKind kind, const QString& path,
     const RowChoice rows = options.rows;
     switch (kind) {
         case SourceKind::paradox:
-            failAt({path}, QStringLiteral("Paradox tables cannot be imported yet"));
+            return singleTable(path, [path, options] {
+                return selectRows(readParadoxTable(path, options.tableCharacterSet), options.rows);
+            });
         case SourceKind::dbase:
             return singleTable(path, [path, options] {
                 return selectRows(readDbaseTable(path, options.tableCharacterSet), options.rows);

@@ -7,6 +7,7 @@
 #include "convert/import/dbase_reader.h"
 #include "convert/import/import_error.h"
 #include "convert/import/lotus_reader.h"
+#include "convert/import/paradox_reader.h"
 #include "convert/import/source.h"
 #include "tests/import/cells.h"
 #include "tests/support/param_name.h"
@@ -240,13 +241,29 @@ TEST(DbaseTables, DamagedTableIsAnImportErrorNamingTheFile) {
     EXPECT_THROW(readDbaseTable(test::qPath(path), {}), ImportError);
 }
 
-TEST(ParadoxTables, AreNotReadYet) {
+TEST(ParadoxTables, SampleReadWithTypedCells) {
+    const auto source = openSource(SourceKind::paradox, test::wizardSample("sample.db"), {});
+    ASSERT_EQ(source->tableNames(), QStringList{QStringLiteral("sample")});
+    const SourceTable table = source->read(QStringLiteral("sample"));
+    EXPECT_EQ(test::columnNames(table),
+              (std::vector<std::string>{"Name", "City", "Count", "Price", "Note"}));
+    EXPECT_EQ(describeRows(table.rows),
+              (std::vector<DescribedRow>{
+                  {"t:Alice", "t:Zurich", "n:3", "n:12.5", "t:comma, inside"},
+                  {"t:Bob", "t:Koeln", "n:10", "n:0.99", "t:say hi"},
+                  {"t:Chloe", "t:Paris", "", "n:7", ""},
+                  {"t:Dmitri", "t:Moskva", "n:42", "n:1000000.25", "t:multi word note"}}));
+}
+
+TEST(ParadoxTables, DamagedTableIsAnImportErrorNamingTheFile) {
+    test::TempFolder folder;
+    const auto path = folder / "bad.db";
+    test::writeBytes(path, std::string(40, '\x02'));
     try {
-        openSource(SourceKind::paradox, test::wizardSample("sample.db"), {});
+        readParadoxTable(test::qPath(path), {});
         FAIL() << "no error";
     } catch (const ImportError& error) {
-        EXPECT_EQ(std::string(error.what()), test::wizardSample("sample.db").toStdString() +
-                                                 ": Paradox tables cannot be imported yet");
+        EXPECT_NE(std::string(error.what()).find("bad.db"), std::string::npos) << error.what();
     }
 }
 

@@ -1,0 +1,77 @@
+#include "convert/import/paradox_reader.h"
+
+#include <QByteArray>
+
+#include "convert/import/character_set.h"
+#include "convert/import/import_error.h"
+#include "platform/tables/paradox_table.h"
+#include "platform/tables/table_error.h"
+
+namespace vexa::importing {
+
+namespace {
+
+using tables::ParadoxType;
+
+Cell fieldCell(const tables::ParadoxTable& table, const tables::ParadoxField& field,
+               const QString& characterSet, const QString& path) {
+    if (table.isBlank(field.name)) {
+        return Cell();
+    }
+    switch (field.type) {
+        case ParadoxType::date: {
+            const QDate date = QDate(1899, 12, 30).addDays(table.date(field.name));
+            return Cell::fromDateTime(QDateTime(date, QTime(0, 0)), true, false);
+        }
+        case ParadoxType::logical:
+            return Cell::fromBoolean(table.boolean(field.name));
+        case ParadoxType::shortInteger:
+        case ParadoxType::longInteger:
+        case ParadoxType::autoIncrement:
+        case ParadoxType::number:
+        case ParadoxType::currency:
+        case ParadoxType::bcd: {
+            const QString text = QString::fromLatin1(table.text(field.name)).trimmed();
+            bool ok = false;
+            const double value = text.toDouble(&ok);
+            return ok ? Cell::fromNumber(value) : Cell::fromText(text);
+        }
+        case ParadoxType::binaryBlob:
+        case ParadoxType::graphic:
+        case ParadoxType::ole:
+        case ParadoxType::bytes:
+            return Cell();
+        default: {
+            const std::string bytes = table.text(field.name);
+            return Cell::fromText(decodeText(QByteArray::fromStdString(bytes), characterSet, path));
+        }
+    }
+}
+
+}  // namespace
+
+SourceTable readParadoxTable(const QString& path, const QString& characterSet) {
+    try {
+        tables::ParadoxTable table(path.toStdString(), tables::Access::readOnly);
+        const QString textCharacterSet =
+            !characterSet.isEmpty()
+                ? characterSet
+                : QStringLiteral("CP%1").arg(table.codePage() > 0 ? table.codePage() : 1252);
+        SourceTable result;
+        for (const tables::ParadoxField& field : table.header().fields) {
+            result.columns.append(QString::fromLatin1(field.name));
+        }
+        for (table.first(); !table.eof(); table.next()) {
+            Row row;
+            for (const tables::ParadoxField& field : table.header().fields) {
+                row.push_back(fieldCell(table, field, textCharacterSet, path));
+            }
+            result.rows.push_back(std::move(row));
+        }
+        return result;
+    } catch (const tables::TableError& error) {
+        throw ImportError(error.what());
+    }
+}
+
+}  // namespace vexa::importing
