@@ -15,28 +15,9 @@ constexpr std::size_t indexFieldsStart = 0x58;
 // The byte both change counters start at; the .PX and .VAL keep copies of them.
 constexpr std::uint8_t firstChangeCount = 1;
 
+// The field's width as the header's one-byte descriptor holds it.
 std::uint8_t widthOf(const ParadoxFieldDefinition& f) {
-    switch (f.type) {
-        case ParadoxType::alpha:
-        case ParadoxType::bytes:
-            return static_cast<std::uint8_t>(f.size);
-        case ParadoxType::memo:
-        case ParadoxType::binaryBlob:
-        case ParadoxType::formattedMemo:
-        case ParadoxType::ole:
-        case ParadoxType::graphic:
-            return static_cast<std::uint8_t>(f.size + 10);
-        case ParadoxType::shortInteger:
-            return 2;
-        case ParadoxType::logical:
-            return 1;
-        case ParadoxType::currency:
-        case ParadoxType::number:
-        case ParadoxType::timestamp:
-            return 8;
-        default:
-            return 4;
-    }
+    return static_cast<std::uint8_t>(recordWidthOf(f));
 }
 
 class Bytes {
@@ -100,6 +81,30 @@ void fillCommonHeader(Bytes& h, std::uint16_t recordSize, std::uint8_t fileType,
 }
 
 }  // namespace
+
+std::uint16_t recordWidthOf(const ParadoxFieldDefinition& f) {
+    switch (f.type) {
+        case ParadoxType::alpha:
+        case ParadoxType::bytes:
+            return f.size;
+        case ParadoxType::memo:
+        case ParadoxType::binaryBlob:
+        case ParadoxType::formattedMemo:
+        case ParadoxType::ole:
+        case ParadoxType::graphic:
+            return static_cast<std::uint16_t>(f.size + 10);
+        case ParadoxType::shortInteger:
+            return 2;
+        case ParadoxType::logical:
+            return 1;
+        case ParadoxType::currency:
+        case ParadoxType::number:
+        case ParadoxType::timestamp:
+            return 8;
+        default:
+            return 4;
+    }
+}
 
 std::vector<std::uint8_t> paradoxIndexHeader(const ParadoxHeader& table, const std::string& name,
                                              std::uint8_t linkedByte) {

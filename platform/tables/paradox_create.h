@@ -28,6 +28,9 @@ struct ParadoxTableDefinition {
     std::uint16_t codePage = 1252;
 };
 
+// The bytes a field of this definition takes in a record: a BLOB its leader and 10 more.
+std::uint16_t recordWidthOf(const ParadoxFieldDefinition& field);
+
 // A new, empty keyed table: the .DB, its .PX and, when a field is required, its .VAL. Refuses
 // to overwrite any of them.
 void createParadoxTable(const std::filesystem::path& dbPath,

@@ -4,33 +4,6 @@
 #include "platform/tables/table_error.h"
 
 namespace vexa::tables {
-namespace {
-
-std::uint16_t declaredWidth(const ParadoxFieldDefinition& f) {
-    switch (f.type) {
-        case ParadoxType::alpha:
-        case ParadoxType::bytes:
-            return f.size;
-        case ParadoxType::memo:
-        case ParadoxType::binaryBlob:
-        case ParadoxType::formattedMemo:
-        case ParadoxType::ole:
-        case ParadoxType::graphic:
-            return static_cast<std::uint16_t>(f.size + 10);
-        case ParadoxType::shortInteger:
-            return 2;
-        case ParadoxType::logical:
-            return 1;
-        case ParadoxType::currency:
-        case ParadoxType::number:
-        case ParadoxType::timestamp:
-            return 8;
-        default:
-            return 4;
-    }
-}
-
-}  // namespace
 
 void requireDeclaredTable(const ParadoxTable& table, const ParadoxTableDefinition& declared) {
     const ParadoxHeader& h = table.header();
@@ -39,11 +12,11 @@ void requireDeclaredTable(const ParadoxTable& table, const ParadoxTableDefinitio
         if (f == nullptr) {
             fail(table.fileName(), "the table has no such field", 0, d.name);
         }
-        if (f->type != d.type || f->width != declaredWidth(d)) {
+        if (f->type != d.type || f->width != recordWidthOf(d)) {
             fail(table.fileName(),
                  "is " + std::string(typeName(f->type)) + " " + std::to_string(f->width) +
                      ", not " + std::string(typeName(d.type)) + " " +
-                     std::to_string(declaredWidth(d)),
+                     std::to_string(recordWidthOf(d)),
                  0, d.name);
         }
     }
