@@ -1,4 +1,4 @@
-// vexa-import: the ADIF import of the conversion program without its window.
+// vexa-import: the conversion program's imports and commands without its window.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "convert/adif/adif_scan.h"
 #include "convert/adif/adif_text.h"
 #include "platform/tables/dbase_table.h"
+#include "tools/convert_commands.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int adif(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty()) {
-        std::cerr << usage;
+        std::cerr << usage << vexa::tools::convertCommandsUsage;
         return 2;
     }
     const std::vector<std::string> args(all.begin() + 1, all.end());
@@ -90,7 +91,16 @@ int main(int argc, char** argv) {
         if (all[0] == "adif") {
             return adif(args);
         }
-        std::cerr << usage;
+        if (all[0] == "update") {
+            return vexa::tools::updateCommand(args);
+        }
+        if (all[0] == "load") {
+            return vexa::tools::loadCommand(args);
+        }
+        if (all[0] == "erase") {
+            return vexa::tools::eraseCommand(args);
+        }
+        std::cerr << usage << vexa::tools::convertCommandsUsage;
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "vexa-import: " << error.what() << "\n";
