@@ -7,8 +7,8 @@
 #include "platform/tables/paradox_create.h"
 #include "platform/tables/paradox_rebuild.h"
 #include "platform/tables/paradox_table.h"
-#include "platform/tables/table_error.h"
 #include "tools/csv.h"
+#include "tools/csv_append.h"
 #include "tools/text_encoding.h"
 
 namespace vexa::tools {
@@ -93,40 +93,10 @@ int paradoxCheck(const std::string& file) {
 
 int paradoxAppend(const std::string& file) {
     ParadoxTable table(file, Access::readWrite);
-    const auto header = readCsvRow(std::cin, 1);
-    if (!header) {
-        std::cout << "0 records appended\n";
-        return 0;
-    }
-    for (const std::string& name : *header) {
-        if (table.header().find(name) == nullptr) {
-            throw TableError(describeProblem(table.fileName(), "there is no such field", 0, name));
-        }
-    }
-    std::size_t count = 0;
-    for (std::size_t row = 2;; ++row) {
-        const auto values = readCsvRow(std::cin, row);
-        if (!values) {
-            break;
-        }
-        if (values->size() == 1 && (*values)[0].empty()) {
-            continue;
-        }
-        if (values->size() != header->size()) {
-            std::cerr << "vexa-tables: row " << row << " has " << values->size()
-                      << " fields; the header row has " << header->size() << "\n";
-            std::cout << count << " records appended\n";
-            return 1;
-        }
-        table.append();
-        for (std::size_t i = 0; i < values->size(); ++i) {
-            table.setText((*header)[i], fromUtf8((*values)[i], table.codePage()));
-        }
-        table.post();
-        ++count;
-    }
-    std::cout << count << " records appended\n";
-    return 0;
+    return appendCsvRecords(
+        table, table.fileName(),
+        [&table](const std::string& name) { return table.header().find(name) != nullptr; },
+        std::cin);
 }
 
 int paradoxRebuild(const std::string& file) {

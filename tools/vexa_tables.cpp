@@ -9,8 +9,8 @@
 #include "platform/tables/dbase_maintenance.h"
 #include "platform/tables/dbase_table.h"
 #include "platform/tables/language_driver.h"
-#include "platform/tables/table_error.h"
 #include "tools/csv.h"
+#include "tools/csv_append.h"
 #include "tools/paradox_commands.h"
 #include "tools/text_encoding.h"
 
@@ -139,41 +139,10 @@ int append(const std::vector<std::string>& args) {
         return vexa::tools::paradoxAppend(args[0]);
     }
     DbaseTable table(args[0], "", Access::readWrite);
-    const auto header = vexa::tools::readCsvRow(std::cin, 1);
-    if (!header) {
-        std::cout << "0 records appended\n";
-        return 0;
-    }
-    for (const std::string& name : *header) {
-        if (table.structure().find(name) == nullptr) {
-            throw TableError(describeProblem(table.fileName(), "there is no such field", 0, name));
-        }
-    }
-    std::size_t count = 0;
-    for (std::size_t row = 2;; ++row) {
-        const auto values = vexa::tools::readCsvRow(std::cin, row);
-        if (!values) {
-            break;
-        }
-        if (values->size() == 1 && (*values)[0].empty()) {
-            continue;
-        }
-        if (values->size() != header->size()) {
-            std::cerr << "vexa-tables: row " << row << " has " << values->size()
-                      << " fields; the header row has " << header->size() << "\n";
-            std::cout << count << " records appended\n";
-            return 1;
-        }
-        table.append();
-        for (std::size_t i = 0; i < values->size(); ++i) {
-            table.setText((*header)[i], vexa::tools::fromUtf8((*values)[i], table.codePage()));
-        }
-        table.post();
-        ++count;
-    }
-    table.flush();
-    std::cout << count << " records appended\n";
-    return 0;
+    return vexa::tools::appendCsvRecords(
+        table, table.fileName(),
+        [&table](const std::string& name) { return table.structure().find(name) != nullptr; },
+        std::cin);
 }
 
 int check(const std::vector<std::string>& args) {
