@@ -4,6 +4,7 @@
 
 #include "convert/import/character_set.h"
 #include "convert/import/import_error.h"
+#include "convert/import/table_cursor_rows.h"
 #include "platform/tables/dbase_table.h"
 #include "platform/tables/table_error.h"
 
@@ -37,31 +38,15 @@ Cell fieldCell(const tables::DbaseTable& table, const tables::DbfField& field,
     }
 }
 
-QString textCharacterSetOf(int codePage, const QString& chosen) {
-    if (!chosen.isEmpty()) {
-        return chosen;
-    }
-    return QStringLiteral("CP%1").arg(codePage > 0 ? codePage : 1252);
-}
-
 }  // namespace
 
 SourceTable readDbaseTable(const QString& path, const QString& characterSet) {
     try {
         tables::DbaseTable table(path.toStdString(), "", tables::Access::readOnly);
-        const QString textCharacterSet = textCharacterSetOf(table.codePage(), characterSet);
-        SourceTable result;
-        for (const tables::DbfField& field : table.structure().fields) {
-            result.columns.append(QString::fromLatin1(field.name));
-        }
-        for (table.first(); !table.eof(); table.next()) {
-            Row row;
-            for (const tables::DbfField& field : table.structure().fields) {
-                row.push_back(fieldCell(table, field, textCharacterSet, path));
-            }
-            result.rows.push_back(std::move(row));
-        }
-        return result;
+        const QString textCharacterSet = tableCharacterSet(table.codePage(), characterSet);
+        return tableCursorRows(table, table.structure().fields, [&](const tables::DbfField& field) {
+            return fieldCell(table, field, textCharacterSet, path);
+        });
     } catch (const tables::TableError& error) {
         throw ImportError(error.what());
     }

@@ -4,6 +4,7 @@
 
 #include "convert/import/character_set.h"
 #include "convert/import/import_error.h"
+#include "convert/import/table_cursor_rows.h"
 #include "platform/tables/paradox_table.h"
 #include "platform/tables/table_error.h"
 
@@ -53,22 +54,11 @@ Cell fieldCell(const tables::ParadoxTable& table, const tables::ParadoxField& fi
 SourceTable readParadoxTable(const QString& path, const QString& characterSet) {
     try {
         tables::ParadoxTable table(path.toStdString(), tables::Access::readOnly);
-        const QString textCharacterSet =
-            !characterSet.isEmpty()
-                ? characterSet
-                : QStringLiteral("CP%1").arg(table.codePage() > 0 ? table.codePage() : 1252);
-        SourceTable result;
-        for (const tables::ParadoxField& field : table.header().fields) {
-            result.columns.append(QString::fromLatin1(field.name));
-        }
-        for (table.first(); !table.eof(); table.next()) {
-            Row row;
-            for (const tables::ParadoxField& field : table.header().fields) {
-                row.push_back(fieldCell(table, field, textCharacterSet, path));
-            }
-            result.rows.push_back(std::move(row));
-        }
-        return result;
+        const QString textCharacterSet = tableCharacterSet(table.codePage(), characterSet);
+        return tableCursorRows(table, table.header().fields,
+                               [&](const tables::ParadoxField& field) {
+                                   return fieldCell(table, field, textCharacterSet, path);
+                               });
     } catch (const tables::TableError& error) {
         throw ImportError(error.what());
     }
