@@ -11,17 +11,6 @@ namespace {
 
 constexpr std::uint8_t descriptorEnd = 0x0D;
 
-std::string nameFrom(const std::uint8_t* p, std::size_t length) {
-    std::string name;
-    for (std::size_t i = 0; i < length && p[i] != 0; ++i) {
-        name += static_cast<char>(p[i]);
-    }
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    return name;
-}
-
 void checkField(std::string_view file, const DbfField& field) {
     if (field.name.empty()) {
         fail(file, "a field descriptor has no name");
@@ -90,7 +79,7 @@ DbfStructure parseDbfStructure(std::string_view file, const std::vector<std::uin
                        " that does not fit the file");
     }
     if (s.level == 7) {
-        s.languageDriverName = nameFrom(&head[0x20], 32);
+        s.languageDriverName = fixedFieldName(&head[0x20], 32);
     }
     std::uint32_t offset = 0;
     std::size_t at = descriptorStart;
@@ -107,13 +96,13 @@ DbfStructure parseDbfStructure(std::string_view file, const std::vector<std::uin
         const std::uint8_t* d = &head[at];
         DbfField field;
         if (s.level == 7) {
-            field.name = nameFrom(d, 32);
+            field.name = fixedFieldName(d, 32);
             field.type = static_cast<char>(d[32]);
             field.length = d[33];
             field.decimals = d[34];
             field.indexed = d[37] != 0;
         } else {
-            field.name = nameFrom(d, 11);
+            field.name = fixedFieldName(d, 11);
             field.type = static_cast<char>(d[11]);
             field.length = d[16];
             field.decimals = d[17];

@@ -2,8 +2,21 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vexa::tables {
+
+// A name in a fixed-width byte field of a header: up to the first NUL, trailing blanks dropped.
+inline std::string fixedFieldName(const std::uint8_t* p, std::size_t length) {
+    std::string name;
+    for (std::size_t i = 0; i < length && p[i] != 0; ++i) {
+        name += static_cast<char>(p[i]);
+    }
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    return name;
+}
 
 inline std::uint16_t readU16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

@@ -14,17 +14,6 @@ namespace {
 // A sound tree of this engine is never deeper; a longer path means the page links loop.
 constexpr std::size_t maxDepth = 32;
 
-std::string trimmedName(const std::uint8_t* p, std::size_t length) {
-    std::string name;
-    for (std::size_t i = 0; i < length && p[i] != 0; ++i) {
-        name += static_cast<char>(p[i]);
-    }
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    return name;
-}
-
 void writeToday(std::uint8_t* p) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -70,7 +59,7 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = &bytes_[mdx::tagTable + i * mdx::tagEntrySize];
         MdxTag tag;
-        tag.name = trimmedName(e + mdx::entryName, mdx::entryNameLength);
+        tag.name = fixedFieldName(e + mdx::entryName, mdx::entryNameLength);
         tag.headerPage = readU32(e + mdx::entryHeaderPage);
         if (tag.headerPage < mdx::headerPages || tag.headerPage > pageCount_ - mdx::pagesPerNode) {
             fail(name(), "tag " + tag.name + ": its header page " + std::to_string(tag.headerPage) +
@@ -111,7 +100,7 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
             (tag.keyType == KeyType::numeric && tag.keyLength != 12)) {
             fail(name(), "tag " + tag.name + ": wrong key length for its key type");
         }
-        tag.expression = trimmedName(h + mdx::tagExpression, mdx::tagExpressionLength);
+        tag.expression = fixedFieldName(h + mdx::tagExpression, mdx::tagExpressionLength);
         tags_.push_back(std::move(tag));
     }
 }
