@@ -12,6 +12,7 @@
 #include "convert/adif/adif_text.h"
 #include "platform/tables/dbase_table.h"
 #include "tools/convert_commands.h"
+#include "tools/table_import_command.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int adif(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty()) {
-        std::cerr << usage << vexa::tools::convertCommandsUsage;
+        std::cerr << usage << vexa::tools::convertCommandsUsage << vexa::tools::tableImportUsage;
         return 2;
     }
     const std::vector<std::string> args(all.begin() + 1, all.end());
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
         if (all[0] == "adif") {
             return adif(args);
         }
+        if (all[0] == "table") {
+            return vexa::tools::tableImportCommand(args);
+        }
         if (all[0] == "update") {
             return vexa::tools::updateCommand(args);
         }
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
         if (all[0] == "erase") {
             return vexa::tools::eraseCommand(args);
         }
-        std::cerr << usage << vexa::tools::convertCommandsUsage;
+        std::cerr << usage << vexa::tools::convertCommandsUsage << vexa::tools::tableImportUsage;
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "vexa-import: " << error.what() << "\n";

@@ -24,6 +24,8 @@ Cell Cell::fromDateTime(const QDateTime& value, bool hasDate, bool hasTime) {
     Cell cell;
     cell.kind = CellKind::dateTime;
     cell.dateTime = value;
+    cell.hasDate = hasDate;
+    cell.hasTime = hasTime;
     if (hasDate && hasTime) {
         cell.text = value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     } else if (hasTime) {

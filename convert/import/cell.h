@@ -17,6 +17,8 @@ struct Cell {
     QString text;
     double number = 0;
     QDateTime dateTime;
+    bool hasDate = false;  // of a dateTime cell: which parts the source gave
+    bool hasTime = false;
     bool truth = false;
 
     static Cell fromText(const QString& text);

@@ -45,6 +45,7 @@ SourceTable tableFromGrid(const CellGrid& grid, const RowChoice& choice) {
     const int last = choice.lastRow > 0
                          ? std::min<int>(choice.lastRow, static_cast<int>(grid.size()))
                          : static_cast<int>(grid.size());
+    table.firstRowNumber = first;
     for (int number = first; number <= last; ++number) {
         Row row = grid[number - 1];
         row.resize(width);
@@ -63,6 +64,7 @@ SourceTable selectRows(SourceTable table, const RowChoice& choice) {
     }
     table.rows.erase(table.rows.begin() + last, table.rows.end());
     table.rows.erase(table.rows.begin(), table.rows.begin() + (first - 1));
+    table.firstRowNumber = first;
     return table;
 }
 

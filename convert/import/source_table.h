@@ -24,6 +24,8 @@ struct RowChoice {
 struct SourceTable {
     QStringList columns;
     std::vector<Row> rows;
+    // The number the user sees for rows[0]; the rows that follow are numbered on from it.
+    long long firstRowNumber = 1;
 };
 
 // Column names come from the header row; a blank or repeated name, and every column beyond the

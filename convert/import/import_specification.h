@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "convert/import/data_formats.h"
+#include "convert/import/import_mapping.h"
+#include "convert/import/source.h"
+
+namespace vexa::importing {
+
+// Everything the user chose in the wizard, so that the same kind of file can be imported again
+// with the same choices.
+struct ImportSpecification {
+    SourceKind kind = SourceKind::excel;
+    QString sourceFile;
+    QString tableName;  // table or sheet; empty for the first
+    SourceOptions options;
+    DataFormats formats;
+    Mapping mapping;
+};
+
+// The names used for source kinds in saved specifications and on the command line.
+QString sourceKindName(SourceKind kind);
+std::optional<SourceKind> sourceKindNamed(const QString& name);
+
+// The saved specifications of one folder, one file each ("NAME.vxi", JSON). Names are the user's
+// own and become file names, so they must stay file names: no path separators, no characters
+// that Windows refuses in a file name, no control characters, and no leading dot.
+class SpecificationFolder {
+public:
+    explicit SpecificationFolder(QString folder);
+
+    static bool isValidName(const QString& name);
+
+    QStringList names() const;
+    // Throws ImportError naming the file when it cannot be read or holds no specification.
+    ImportSpecification load(const QString& name) const;
+    // Replaces a specification of the same name; the folder is made when missing.
+    void save(const QString& name, const ImportSpecification& specification) const;
+    void remove(const QString& name) const;
+
+private:
+    QString pathOf(const QString& name) const;
+
+    QString folder_;
+};
+
+// Opens the specification's source and reads its table or sheet (the first when none is named).
+// Throws ImportError naming the file and the table when there is no such table.
+SourceTable readSpecifiedTable(const ImportSpecification& specification);
+
+// The folder of saved specifications in the program folder.
+QString specificationFolderIn(const QString& programFolder);
+
+}  // namespace vexa::importing

@@ -1,0 +1,333 @@
+#include "convert/import/row_storing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "convert/import/import_error.h"
+#include "platform/tables/calendar_date.h"
+#include "platform/ui/single_byte_text.h"
+
+namespace vexa::importing {
+
+namespace {
+
+constexpr std::size_t reasonsKept = 5;
+
+bool isImportable(char type) {
+    return type == 'C' || type == 'D' || type == 'L' || type == 'N' || type == 'F';
+}
+
+std::string inCodePage(const QString& text, int codePage) {
+    for (const QChar character : text) {
+        if (character.unicode() >= 0x80) {
+            return ui::toCodePage(text, codePage);
+        }
+    }
+    return text.toLatin1().toStdString();
+}
+
+std::optional<tables::DayNumber> dayOf(QDate date) {
+    const tables::CalendarDate calendar{date.year(), date.month(), date.day()};
+    if (!date.isValid() || !tables::isValidDate(calendar)) {
+        return std::nullopt;
+    }
+    return tables::dayNumberOf(calendar);
+}
+
+QString cellAsText(const Cell& cell, const DataFormats& formats) {
+    switch (cell.kind) {
+        case CellKind::empty:
+            return {};
+        case CellKind::text:
+            return cell.text.trimmed();
+        case CellKind::number:
+            return decimalText(cell.number, formats);
+        case CellKind::boolean:
+            return cell.truth ? formats.booleanTrue : formats.booleanFalse;
+        case CellKind::dateTime: {
+            QStringList parts;
+            if (cell.hasDate) {
+                parts.append(dateText(cell.dateTime.date(), formats));
+            }
+            if (cell.hasTime) {
+                parts.append(timeText(cell.dateTime.time(), formats));
+            }
+            return parts.join(QLatin1Char(' '));
+        }
+    }
+    return {};
+}
+
+// Spreadsheets and tables hand over dates as day numbers when a column is not formatted as
+// dates: whole days since the same day zero as the tables' own.
+std::optional<tables::DayNumber> dayFromNumber(double number) {
+    if (!std::isfinite(number) || std::fabs(number) > 3'000'000) {
+        return std::nullopt;
+    }
+    const auto day = static_cast<tables::DayNumber>(std::floor(number));
+    const tables::CalendarDate date = tables::calendarDateOf(day);
+    if (!tables::isValidDate(date) || date.year < 1) {
+        return std::nullopt;
+    }
+    return day;
+}
+
+class ValueReader {
+public:
+    ValueReader(const RowConverter::Assignment& assignment, const Cell& cell,
+                const DataFormats& formats)
+        : assignment_(assignment), cell_(cell), formats_(formats) {}
+
+    QString problem(const QString& what) const {
+        return QStringLiteral("column \"%1\" holds \"%2\", %3 for field %4")
+            .arg(assignment_.column, cell_.text, what,
+                 QString::fromStdString(assignment_.field.name));
+    }
+
+    std::optional<tables::DayNumber> date(QString& reason) const {
+        std::optional<tables::DayNumber> day;
+        switch (cell_.kind) {
+            case CellKind::dateTime:
+                day = cell_.hasDate ? dayOf(cell_.dateTime.date()) : std::nullopt;
+                break;
+            case CellKind::number:
+                day = dayFromNumber(cell_.number);
+                break;
+            case CellKind::text:
+                if (const std::optional<QDate> parsed = parseDate(cell_.text, formats_)) {
+                    day = dayOf(*parsed);
+                }
+                break;
+            case CellKind::empty:
+            case CellKind::boolean:
+                break;
+        }
+        if (!day) {
+            reason = problem(QStringLiteral("which is not a date in the format %1")
+                                 .arg(dateText(QDate(2024, 12, 31), formats_)));
+        }
+        return day;
+    }
+
+    std::optional<bool> truth(QString& reason) const {
+        std::optional<bool> value;
+        switch (cell_.kind) {
+            case CellKind::boolean:
+                value = cell_.truth;
+                break;
+            case CellKind::number:
+                value = cell_.number != 0;
+                break;
+            case CellKind::text:
+                value = parseTruth(cell_.text, formats_);
+                break;
+            case CellKind::empty:
+            case CellKind::dateTime:
+                break;
+        }
+        if (!value) {
+            reason = problem(QStringLiteral("which is neither \"%1\" nor \"%2\"")
+                                 .arg(formats_.booleanTrue, formats_.booleanFalse));
+        }
+        return value;
+    }
+
+    std::optional<std::string> number(QString& reason) const {
+        std::optional<double> value;
+        if (cell_.kind == CellKind::number) {
+            value = cell_.number;
+        } else if (cell_.kind == CellKind::text) {
+            value = parseNumber(cell_.text, formats_);
+        }
+        if (!value) {
+            reason = problem(QStringLiteral("which is not a number"));
+            return std::nullopt;
+        }
+        const tables::DbfField& field = assignment_.field;
+        const std::string text = QString::number(*value, 'f', field.decimals).toStdString();
+        if (text.size() > field.length) {
+            reason = problem(QStringLiteral("which is too wide"));
+            return std::nullopt;
+        }
+        return text;
+    }
+
+private:
+    const RowConverter::Assignment& assignment_;
+    const Cell& cell_;
+    const DataFormats& formats_;
+};
+
+}  // namespace
+
+RowConverter::RowConverter(const QStringList& columns, const Mapping& mapping,
+                           const std::vector<tables::DbfField>& destination,
+                           const DataFormats& formats, int codePage)
+    : formats_(formats), codePage_(codePage) {
+    for (const FieldMapping& row : assignedRows(mapping)) {
+        const std::string name = row.field.toStdString();
+        const auto field = std::find_if(destination.begin(), destination.end(),
+                                        [&](const tables::DbfField& candidate) {
+                                            return tables::sameFieldName(candidate.name, name);
+                                        });
+        if (field == destination.end()) {
+            throw ImportError(
+                QStringLiteral("The work area has no field \"%1\"").arg(row.field).toStdString());
+        }
+        if (!isImportable(field->type)) {
+            throw ImportError(QStringLiteral("Field %1 (type %2) cannot receive imported values")
+                                  .arg(row.field, QChar::fromLatin1(field->type))
+                                  .toStdString());
+        }
+        const qsizetype column = columns.indexOf(row.column);
+        if (column < 0) {
+            throw ImportError(QStringLiteral("The source has no column \"%1\" (mapped to %2)")
+                                  .arg(row.column, row.field)
+                                  .toStdString());
+        }
+        assignments_.push_back({*field, row.column, static_cast<std::size_t>(column)});
+    }
+}
+
+std::vector<StoredValue> RowConverter::convert(const Row& row,
+                                               std::optional<RowProblem>& problem) const {
+    std::vector<StoredValue> values;
+    values.reserve(assignments_.size());
+    for (const Assignment& assignment : assignments_) {
+        static const Cell empty;
+        const Cell& cell =
+            assignment.columnIndex < row.size() ? row[assignment.columnIndex] : empty;
+        StoredValue value{&assignment.field, {}, {}, {}};
+        const bool blank = cell.kind == CellKind::empty ||
+                           (cell.kind == CellKind::text && cell.text.trimmed().isEmpty());
+        if (blank) {
+            values.push_back(value);
+            continue;
+        }
+        const ValueReader reader(assignment, cell, formats_);
+        QString reason;
+        switch (assignment.field.type) {
+            case 'C':
+                value.text = inCodePage(cellAsText(cell, formats_), codePage_);
+                break;
+            case 'D':
+                value.day = reader.date(reason);
+                break;
+            case 'L':
+                value.truth = reader.truth(reason);
+                break;
+            default:
+                value.text = reader.number(reason);
+                break;
+        }
+        if (!reason.isEmpty()) {
+            problem = RowProblem{reason};
+            return {};
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+namespace {
+
+void writeValues(const std::vector<StoredValue>& values, tables::TableCursor& destination) {
+    for (const StoredValue& value : values) {
+        const std::string& name = value.field->name;
+        if (value.text) {
+            destination.setText(name, *value.text);
+        } else if (value.day) {
+            destination.setDate(name, *value.day);
+        } else if (value.truth) {
+            destination.setBoolean(name, *value.truth);
+        }
+    }
+}
+
+}  // namespace
+
+ImportOutcome storeRows(const SourceTable& table, const RowConverter& converter,
+                        tables::TableCursor& destination, const ImportProgress& progress) {
+    ImportOutcome outcome;
+    const std::size_t total = table.rows.size();
+    bool composing = false;
+    try {
+        for (std::size_t index = 0; index < total; ++index) {
+            if (progress && !progress(index, total)) {
+                outcome.end = ImportOutcome::End::cancelled;
+                break;
+            }
+            std::optional<RowProblem> problem;
+            const std::vector<StoredValue> values = converter.convert(table.rows[index], problem);
+            if (problem) {
+                ++outcome.skipped;
+                if (outcome.firstSkipped.size() < reasonsKept) {
+                    outcome.firstSkipped.push_back(
+                        {table.firstRowNumber + static_cast<long long>(index), problem->reason});
+                }
+                continue;
+            }
+            destination.append();
+            composing = true;
+            writeValues(values, destination);
+            destination.post();
+            composing = false;
+            ++outcome.imported;
+        }
+    } catch (const std::exception& error) {
+        if (composing) {
+            try {
+                destination.cancel();
+            } catch (const std::exception&) {
+                // The error that stopped the import is the one worth reporting.
+            }
+        }
+        outcome.end = ImportOutcome::End::failed;
+        outcome.failure = QString::fromStdString(error.what());
+    }
+    try {
+        destination.flush();
+    } catch (const std::exception& error) {
+        outcome.end = ImportOutcome::End::failed;
+        outcome.failure = QString::fromStdString(error.what());
+    }
+    if (progress && outcome.end == ImportOutcome::End::completed) {
+        progress(total, total);
+    }
+    return outcome;
+}
+
+QString closingMessage(const ImportOutcome& outcome) {
+    QString message;
+    switch (outcome.end) {
+        case ImportOutcome::End::completed:
+            message = outcome.skipped == 0
+                          ? QStringLiteral("The import completed.")
+                          : QStringLiteral("The import completed with rows left out.");
+            break;
+        case ImportOutcome::End::cancelled:
+            message = QStringLiteral(
+                "The import was cancelled. The rows imported before stay in "
+                "the work area.");
+            break;
+        case ImportOutcome::End::failed:
+            message = QStringLiteral(
+                          "The import failed: %1\nThe rows imported before stay in the "
+                          "work area.")
+                          .arg(outcome.failure);
+            break;
+    }
+    message += QStringLiteral("\n\nRows imported: %1\nRows skipped: %2")
+                   .arg(outcome.imported)
+                   .arg(outcome.skipped);
+    for (const SkippedRow& row : outcome.firstSkipped) {
+        message += QStringLiteral("\nRow %1: %2").arg(row.rowNumber).arg(row.reason);
+    }
+    if (outcome.skipped > outcome.firstSkipped.size()) {
+        message += QStringLiteral("\n...");
+    }
+    return message;
+}
+
+}  // namespace vexa::importing

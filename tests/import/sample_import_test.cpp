@@ -1,0 +1,132 @@
+// Sample files of every kind, read and stored into a real work area as the wizard and
+// `vexa-import table` do it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "convert/import/import_specification.h"
+#include "convert/import/row_storing.h"
+#include "convert/work_area_fields.h"
+#include "tests/import/cells.h"
+#include "tests/support/param_name.h"
+#include "tests/support/work_area.h"
+
+namespace vexa::importing {
+namespace {
+
+using Records = std::vector<std::map<std::string, std::string>>;
+
+// The fields every case checks; a case maps some of them.
+const std::vector<std::string> checked{"Name", "City", "Date", "Remarks", "Power", "Frequency"};
+
+struct SampleCase {
+    std::string name;
+    std::string file;
+    SourceKind kind;
+    std::function<void(ImportSpecification&)> adjust;
+    Mapping mapping;
+    Records expected;
+};
+
+std::map<std::string, std::string> record(std::vector<std::string> values) {
+    std::map<std::string, std::string> fields;
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        fields[checked[i]] = i < values.size() ? values[i] : "";
+    }
+    return fields;
+}
+
+// What the sample made from one CSV file holds, in code page 1252: the Cyrillic city is lost
+// to "?", dates arrive as dates, numbers as their shortest text, cut to the field's width.
+const Records fromTheCsv{
+    record({"Alice", "Z\xFCrich", "2024-01-15", "comma, inside", "3", "12.5"}),
+    record({"Bob", "K\xF6ln", "2023-12-31", "say \"hi\"", "10", "0.99"}),
+    record({"Chlo\xE9", "Paris", "2024-02-29", "", "", "7"}),
+    record({"Dmitri", "??????", "1999-07-04", "multi word note", "42", "1000000."}),
+};
+
+const Mapping csvMapping{{"Name", "Name"},    {"City", "City"},   {"Date", "Date"},
+                         {"Remarks", "Note"}, {"Power", "Count"}, {"Frequency", "Price"}};
+
+void nothing(ImportSpecification&) {}
+
+class Samples : public testing::TestWithParam<SampleCase> {};
+
+TEST_P(Samples, ArriveInTheWorkArea) {
+    const SampleCase& sample = GetParam();
+    ImportSpecification specification;
+    specification.kind = sample.kind;
+    specification.sourceFile = test::wizardSample(sample.file);
+    sample.adjust(specification);
+    const SourceTable table = readSpecifiedTable(specification);
+
+    test::WorkArea workArea;
+    const auto fields = convert::declaredWorkAreaFields(workArea.cursor());
+    const RowConverter converter(table.columns, sample.mapping, fields, specification.formats,
+                                 workArea.cursor().codePage());
+    const ImportOutcome outcome = storeRows(table, converter, workArea.cursor());
+    EXPECT_EQ(outcome.end, ImportOutcome::End::completed) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.skipped, 0u) << closingMessage(outcome).toStdString();
+    workArea.close();
+    EXPECT_EQ(workArea.records(checked), sample.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Samples,
+    testing::Values(
+        SampleCase{"csv", "sample.csv", SourceKind::text, nothing, csvMapping, fromTheCsv},
+        SampleCase{"xls", "sample.xls", SourceKind::excel, nothing, csvMapping, fromTheCsv},
+        SampleCase{"xls_biff7", "sample_biff7_excel95.xls", SourceKind::excel, nothing, csvMapping,
+                   fromTheCsv},
+        SampleCase{"xlsx", "sample.xlsx", SourceKind::excel, nothing, csvMapping, fromTheCsv},
+        SampleCase{"html", "sample.html", SourceKind::html, nothing, csvMapping, fromTheCsv},
+        SampleCase{
+            "dbase_utf8",
+            "sample.dbf",
+            SourceKind::dbase,
+            [](ImportSpecification& specification) {
+                specification.options.tableCharacterSet = QStringLiteral("UTF-8");
+            },
+            {{"Name", "NAME"}, {"City", "CITY"}, {"Date", "DATE"}},
+            {record({"Alice", "Z\xFCrich", "2024-01-15"}), record({"Bob", "K\xF6ln", "2023-12-31"}),
+             record({"Chlo\xE9", "Paris", "2024-02-29"}),
+             record({"Dmitri", "??????", "1999-07-04"})}},
+        SampleCase{
+            "paradox",
+            "sample.db",
+            SourceKind::paradox,
+            nothing,
+            {{"Name", "Name"}, {"Power", "Count"}, {"Frequency", "Price"}},
+            {record({"Alice", "", "", "", "3", "12.5"}), record({"Bob", "", "", "", "10", "0.99"}),
+             record({"Chloe", "", "", "", "", "7"}),
+             record({"Dmitri", "", "", "", "42", "1000000."})}},
+        SampleCase{"quattro_in_code_page_1252",
+                   "sample.wb1",
+                   SourceKind::quattro,
+                   [](ImportSpecification& specification) {
+                       specification.options.spreadsheetCodePage = QStringLiteral("CP1252");
+                   },
+                   {{"Name", "Name"}, {"City", "City"}},
+                   {record({"Alice", "Z\xFCrich"}), record({"Bob", "K\xF6ln"}),
+                    record({"Chlo\xE9", "Paris"}), record({"Dmitri", "Moskva"})}},
+        SampleCase{"xml_child_elements",
+                   "records.xml",
+                   SourceKind::xml,
+                   nothing,
+                   {{"Name", "Name"}, {"Remarks", "Note"}, {"Power", "Count"}},
+                   {record({"Alice", "", "", "comma, inside", "3"}),
+                    record({"Bob", "", "", "say \"hi\" & <bye>", "10"}),
+                    record({"Chlo\xE9", "", "", "", ""}), record({"Dmitri", "", "", "", "42"})}},
+        SampleCase{
+            "access_dates",
+            "mdb/DateTestDatabase.mdb",
+            SourceKind::access,
+            [](ImportSpecification& specification) { specification.options.rows.lastRow = 4; },
+            {{"Name", "ShortTextCol"}, {"Date", "DateCol"}},
+            {record({"Hello", "", "2021-12-02"}), record({"Year 1999", "", "9999-01-01"}),
+             record({"Pre-1900 years", "", "1899-01-01"}),
+             record({"Pre-1000 years", "", "0633-01-01"})}}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace vexa::importing

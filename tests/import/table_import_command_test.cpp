@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "convert/import/import_specification.h"
+#include "tests/support/command.h"
+#include "tests/support/param_name.h"
+#include "tests/support/work_area.h"
+
+namespace vexa::test {
+namespace {
+
+using Records = std::vector<std::map<std::string, std::string>>;
+
+class TableImportCommand : public testing::Test {
+protected:
+    ToolRun run(const std::string& arguments) {
+        workArea.close();
+        return runTool(VEXA_IMPORT_TOOL, scratch,
+                       "table " + quoted(workArea.folder().string()) + " " + arguments);
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        writeBytes(scratch / name, bytes);
+        return quoted((scratch / name).string());
+    }
+
+    WorkArea workArea;
+    TempFolder scratch;
+};
+
+TEST_F(TableImportCommand, ColumnsNamedAfterFieldsNeedNoMapping) {
+    const std::string csv = file("log.csv",
+                                 "CALLSIGN,date,Band,Comment\r\n"
+                                 "K1ABC,3/7/2024,20M,first\r\n"
+                                 "W1AW,7.3.2024,40M,second\r\n"
+                                 "N0CALL,12/31/2023,80M,third\r\n");
+    const ToolRun result = run(csv);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "The import completed with rows left out.\n\nRows imported: 2\nRows skipped: 1\n"
+              "Row 3: column \"date\" holds \"7.3.2024\", which is not a date in the format "
+              "12/31/2024 for field Date\n");
+    EXPECT_EQ(
+        workArea.records({"Callsign", "Date", "Band", "Remarks"}),
+        (Records{
+            {{"Callsign", "K1ABC"}, {"Date", "2024-03-07"}, {"Band", "20M"}, {"Remarks", ""}},
+            {{"Callsign", "N0CALL"}, {"Date", "2023-12-31"}, {"Band", "80M"}, {"Remarks", ""}}}));
+}
+
+TEST_F(TableImportCommand, MappingsFormatsAndFixedWidthFiles) {
+    const std::string text = file("log.prn",
+                                  "CALL      WHEN       NOTE\n"
+                                  "DL1ABC    31/12/2024 Jörg\n");
+    const ToolRun result = run(text +
+                               " --kind text --fixed 10,21 --date-order dmy --map CALL=Callsign "
+                               "--map WHEN=DateQSLRec --map NOTE=Name");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(workArea.records({"Callsign", "Name"}),
+              (Records{{{"Callsign", "DL1ABC"}, {"Name", "J\xF6rg"}}}));
+    tables::DbaseTable reader(workArea.path(), "", tables::Access::readOnly);
+    reader.first();
+    EXPECT_EQ(reader.text("DateQSLRec"), "2024-12-31");
+}
+
+TEST_F(TableImportCommand, ASavedSpecificationIsUsedAndOptionsAfterItWin) {
+    importing::ImportSpecification specification;
+    specification.kind = importing::SourceKind::text;
+    specification.options.text.delimiter = QLatin1Char(';');
+    specification.mapping = {{"Callsign", "Rufzeichen"}, {"Name", "Vorname"}};
+    importing::SpecificationFolder(
+        importing::specificationFolderIn(QString::fromStdString(workArea.folder().string())))
+        .save(QStringLiteral("German log"), specification);
+    const std::string csv = file("log.txt", "Rufzeichen;Vorname\nDL1ABC;Jens\n");
+    EXPECT_EQ(run(csv + " --spec 'German log'").exitCode, 0);
+    EXPECT_EQ(
+        run(csv + " --spec 'German log' --map Vorname=Remarks --map Rufzeichen=Callsign").exitCode,
+        0);
+    EXPECT_EQ(workArea.records({"Callsign", "Name", "Remarks"}),
+              (Records{{{"Callsign", "DL1ABC"}, {"Name", "Jens"}, {"Remarks", ""}},
+                       {{"Callsign", "DL1ABC"}, {"Name", ""}, {"Remarks", "Jens"}}}));
+}
+
+struct RefusalCase {
+    std::string name;
+    std::string arguments;  // after FOLDER; "CSV" stands for a small CSV file
+    int exitCode;
+    std::string message;
+};
+
+class TableImportRefusals : public TableImportCommand,
+                            public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TableImportRefusals, SayWhyAndStoreNothing) {
+    std::string arguments = GetParam().arguments;
+    const std::string csv = file("log.csv", "Call,Nom\nK1ABC,Al\n");
+    if (const auto at = arguments.find("CSV"); at != std::string::npos) {
+        arguments.replace(at, 3, csv);
+    }
+    const ToolRun result = run(arguments);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode);
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_EQ(workArea.recordCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableImportRefusals,
+    testing::Values(RefusalCase{"no_column_named_after_a_field", "CSV", 1,
+                                "is named after a work-area field; give --map COLUMN=FIELD"},
+                    RefusalCase{"unknown_column", "CSV --map Calls=Callsign", 1,
+                                "The source has no column \"Calls\" (mapped to Callsign)"},
+                    RefusalCase{"unknown_field", "CSV --map Call=Callsigns", 1,
+                                "The work area has no field \"Callsigns\""},
+                    RefusalCase{"unknown_extension", "/tmp/log.qso", 2, "give --kind"},
+                    RefusalCase{"unknown_kind", "CSV --kind punchcards", 2, "usage:"},
+                    RefusalCase{"missing_file", "/nonexistent/log.csv", 1,
+                                "/nonexistent/log.csv: the file does not exist"},
+                    RefusalCase{"spec_name_outside_its_folder", "CSV --spec ../../etc/passwd", 1,
+                                "cannot be the name of an import specification"},
+                    RefusalCase{"no_such_sheet", "CSV --sheet Log", 1,
+                                "there is no table or sheet \"Log\""}),
+    CaseName());
+
+}  // namespace
+}  // namespace vexa::test

@@ -1,0 +1,199 @@
+#include "tools/table_import_command.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <filesystem>
+#include <iostream>
+
+#include "convert/import/import_specification.h"
+#include "convert/import/row_storing.h"
+#include "convert/work_area_fields.h"
+#include "platform/tables/dbase_table.h"
+
+namespace vexa::tools {
+
+const char* const tableImportUsage =
+    "       vexa-import table FOLDER FILE [--kind K] [--table|--sheet NAME]\n"
+    "                   [--map COLUMN=FIELD ...] [--spec NAME] [--header-row N]\n"
+    "                   [--delimiter C | --fixed P,P,...] [--charset NAME]\n"
+    "                   [--date-order mdy|dmy|ymd]\n"
+    "  table:  appends the rows of a table, spreadsheet, text, HTML or XML file to the work\n"
+    "          area; K is paradox, dbase, text, html, excel, lotus, quattro, xml or access\n"
+    "          (from the extension when not given); without --map each column named after a\n"
+    "          work-area field goes into that field; --spec starts from an import\n"
+    "          specification saved by the wizard in FOLDER; --fixed gives the character\n"
+    "          positions (from 0) where the second and later fields of a fixed-width file\n"
+    "          start; --charset is the character set of a text file or table, or the code\n"
+    "          page of a Lotus or Quattro file\n";
+
+namespace {
+
+using namespace vexa::importing;
+
+struct Arguments {
+    std::filesystem::path folder;
+    ImportSpecification specification;
+    bool kindGiven = false;
+    Mapping mapping;
+};
+
+bool usageError() {
+    std::cerr << "usage:\n" << tableImportUsage;
+    return false;
+}
+
+bool parseCharacter(const std::string& value, QChar& character) {
+    const QString text = QString::fromStdString(value);
+    if (text.size() != 1) {
+        return false;
+    }
+    character = text == QStringLiteral("\\t") ? QLatin1Char('\t') : text[0];
+    return true;
+}
+
+bool parseOption(const std::string& option, const std::string& value, Arguments& arguments) {
+    ImportSpecification& specification = arguments.specification;
+    const QString text = QString::fromStdString(value);
+    if (option == "--kind") {
+        const std::optional<SourceKind> kind = sourceKindNamed(text);
+        arguments.kindGiven = kind.has_value();
+        if (kind) {
+            specification.kind = *kind;
+        }
+        return kind.has_value();
+    }
+    if (option == "--table" || option == "--sheet") {
+        specification.tableName = text;
+        return true;
+    }
+    if (option == "--map") {
+        const qsizetype equals = text.lastIndexOf(QLatin1Char('='));
+        if (equals <= 0 || equals == text.size() - 1) {
+            return false;
+        }
+        arguments.mapping.push_back({text.mid(equals + 1), text.left(equals)});
+        return true;
+    }
+    if (option == "--header-row") {
+        bool ok = false;
+        specification.options.rows.headerRow = text.toInt(&ok);
+        return ok && specification.options.rows.headerRow >= 0;
+    }
+    if (option == "--delimiter") {
+        return parseCharacter(value, specification.options.text.delimiter);
+    }
+    if (option == "--charset") {
+        specification.options.text.characterSet = text;
+        specification.options.tableCharacterSet = text;
+        specification.options.spreadsheetCodePage = text;
+        return true;
+    }
+    if (option == "--fixed") {
+        specification.options.text.fixed = true;
+        specification.options.text.fieldBreaks.clear();
+        for (const QString& position : text.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int at = position.toInt(&ok);
+            if (!ok || at <= 0 ||
+                (!specification.options.text.fieldBreaks.empty() &&
+                 at <= specification.options.text.fieldBreaks.back())) {
+                return false;
+            }
+            specification.options.text.fieldBreaks.push_back(at);
+        }
+        return true;
+    }
+    if (option == "--date-order") {
+        static const std::pair<const char*, DateOrder> orders[] = {
+            {"mdy", DateOrder::monthDayYear},
+            {"dmy", DateOrder::dayMonthYear},
+            {"ymd", DateOrder::yearMonthDay}};
+        for (const auto& [name, order] : orders) {
+            if (value == name) {
+                specification.formats.dateOrder = order;
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+bool parse(const std::vector<std::string>& args, Arguments& arguments) {
+    if (args.size() < 2) {
+        return usageError();
+    }
+    arguments.folder = args[0];
+    // A saved specification comes first, so that the options after it can change it.
+    for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--spec") {
+            const SpecificationFolder saved(
+                specificationFolderIn(QString::fromStdString(arguments.folder.string())));
+            arguments.specification = saved.load(QString::fromStdString(args[i + 1]));
+            arguments.kindGiven = true;
+        }
+    }
+    arguments.specification.sourceFile = QString::fromStdString(args[1]);
+    for (std::size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            return usageError();
+        }
+        if (args[i] != "--spec" && !parseOption(args[i], args[i + 1], arguments)) {
+            return usageError();
+        }
+    }
+    if (!arguments.kindGiven) {
+        const std::optional<SourceKind> kind =
+            kindFromExtension(arguments.specification.sourceFile);
+        if (!kind) {
+            std::cerr << "vexa-import: the kind of " << args[1]
+                      << " is not known from its extension; give --kind\n";
+            return false;
+        }
+        arguments.specification.kind = *kind;
+    }
+    return true;
+}
+
+std::vector<std::string> fieldNames(const std::vector<tables::DbfField>& fields) {
+    std::vector<std::string> names;
+    for (const tables::DbfField& field : fields) {
+        names.push_back(field.name);
+    }
+    return names;
+}
+
+}  // namespace
+
+int tableImportCommand(const std::vector<std::string>& args) {
+    Arguments arguments;
+    if (!parse(args, arguments)) {
+        return 2;
+    }
+    ImportSpecification& specification = arguments.specification;
+    tables::DbaseTable workArea(arguments.folder / "LogImp.DBF", "CALLSIGN",
+                                tables::Access::readWrite);
+    const std::vector<tables::DbfField> fields = convert::declaredWorkAreaFields(workArea);
+    const SourceTable table = readSpecifiedTable(specification);
+
+    Mapping mapping = destinationRows(fieldNames(fields));
+    if (!arguments.mapping.empty()) {
+        specification.mapping = arguments.mapping;
+    } else if (specification.mapping.empty()) {
+        specification.mapping = mapColumnsByName(mapping, table.columns);
+    }
+    if (assignedRows(specification.mapping).empty()) {
+        std::cerr << "vexa-import: no column of " << args[1]
+                  << " is named after a work-area field; give --map COLUMN=FIELD\n";
+        return 1;
+    }
+    const int codePage = workArea.codePage() != 0 ? workArea.codePage() : 1252;
+    const RowConverter converter(table.columns, specification.mapping, fields,
+                                 specification.formats, codePage);
+    const ImportOutcome outcome = storeRows(table, converter, workArea);
+    std::cout << closingMessage(outcome).toStdString() << "\n";
+    return outcome.end == ImportOutcome::End::completed ? 0 : 1;
+}
+
+}  // namespace vexa::tools
