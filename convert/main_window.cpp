@@ -13,6 +13,7 @@
 #include "convert/adif_import_window.h"
 #include "convert/contact_transfer.h"
 #include "convert/erase_window.h"
+#include "convert/import_wizard.h"
 #include "convert/work_area_fields.h"
 #include "convert/work_area_model.h"
 #include "convert/work_record_update.h"
@@ -70,6 +71,7 @@ TfmMain::TfmMain(const std::string& programFolder, QWidget* parent)
                                                            vexa::tables::Access::readWrite)),
       tbContacts_(std::make_unique<vexa::tables::ParadoxTable>(programFolder + "Contacts.DB",
                                                                vexa::tables::Access::readWrite)) {
+    programFolder_ = QString::fromStdString(programFolder);
     vexa::tables::requireDeclaredTable(*tbFCC_, vexa::tables::licenceHolderDefinition());
     vexa::tables::requireDeclaredTable(*tbContacts_, vexa::tables::contactLogDefinition());
     setObjectName("fmMain");
@@ -109,7 +111,7 @@ QWidget* TfmMain::buildToolBar() {
     const Button buttons[] = {
         {"ToolbarButton973", "", &TfmMain::ToolbarButton973Click},
         {"ybImportDelete", "Del", &TfmMain::ybImportDeleteClick},
-        {"ToolbarButton977", "Other", nullptr},
+        {"ToolbarButton977", "Other", &TfmMain::ToolbarButton977Click},
         {"ToolbarButton975", "ADIF", &TfmMain::ToolbarButton975Click},
         {"ToolbarButton972", "Update", &TfmMain::ToolbarButton972Click},
         {"ToolbarButton974", "Load", &TfmMain::ToolbarButton974Click},
@@ -322,6 +324,17 @@ void TfmMain::ToolbarButton975Click() {
     fmADIFImport_->show();
     fmADIFImport_->raise();
     fmADIFImport_->activateWindow();
+}
+
+// Every run starts from the presets; what arrives shows in the grid at once.
+void TfmMain::ToolbarButton977Click() {
+    const int codePage = tbImport_->codePage() != 0 ? tbImport_->codePage() : 1252;
+    vexa::importing::ImportSession session(
+        *tbImport_, vexa::convert::declaredWorkAreaFields(*tbImport_), codePage);
+    session.specification = vexa::importing::wizardPresets();
+    TSMIWizardDlg smImport(session, programFolder_, this);
+    smImport.exec();
+    showWorkAreaChanged();
 }
 
 void TfmMain::ToolbarButton972Click() {

@@ -38,6 +38,7 @@ public:
     void ToolbarButton974Click();
     void ToolbarButton971Click();
     void ToolbarButton976Click();
+    void ToolbarButton977Click();
 
     // The work area as every command sees it.
     vexa::tables::TableCursor& workArea() { return *tbImport_; }
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<vexa::tables::ParadoxTable> tbFCC_;
     std::unique_ptr<vexa::tables::DbaseTable> tbImport_;
     std::unique_ptr<vexa::tables::ParadoxTable> tbContacts_;
+    QString programFolder_;
     vexa::convert::WorkAreaModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     TfmRecordDelete* fmRecordDelete_ = nullptr;

@@ -209,6 +209,16 @@ ImportSpecification specificationFrom(const QJsonObject& object, const QString& 
 
 }  // namespace
 
+ImportSpecification wizardPresets() {
+    ImportSpecification presets;
+    presets.kind = SourceKind::excel;
+    presets.sourceFile = QStringLiteral("SMImport.SMI");
+    for (const QString& field : presetMappingFields()) {
+        presets.mapping.push_back({field, {}});
+    }
+    return presets;
+}
+
 QString sourceKindName(SourceKind kind) {
     return nameOf(kindNames, kind);
 }

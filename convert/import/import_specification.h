@@ -20,6 +20,11 @@ struct ImportSpecification {
     Mapping mapping;
 };
 
+// Where the wizard starts: an Excel spreadsheet, "SMImport.SMI" in the file name box, delimited
+// text with CR LF line ends, the data-format presets, the XML element names "RECORDS", "RECORD"
+// and "ROW", and the nineteen preset mapping rows without source columns.
+ImportSpecification wizardPresets();
+
 // The names used for source kinds in saved specifications and on the command line.
 QString sourceKindName(SourceKind kind);
 std::optional<SourceKind> sourceKindNamed(const QString& name);

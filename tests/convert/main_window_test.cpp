@@ -3,14 +3,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWizard>
 
 #include "convert/main_window.h"
 #include "platform/tables/dbase_create.h"
 #include "platform/tables/paradox_create.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/qt_test_main.h"
 #include "tests/support/temp_folder.h"
 
@@ -91,6 +94,36 @@ TEST_F(ConvertWindow, DelAndAdifShowTheirWindowsWithoutBlocking) {
     }
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"ADIF Import", "Erase Contact Data"}));
+}
+
+// "Other" waits for the wizard; what the wizard stores shows in the grid when it closes.
+TEST_F(ConvertWindow, OtherRunsTheImportWizardAndTheGridShowsItsRows) {
+    test::writeBytes(folder / "more.csv", "Callsign,Name\r\nAB1CD,Ann\r\n");
+    TfmMain window(programFolder());
+    window.show();
+    bool sawWizard = false;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        sawWizard = true;
+        EXPECT_TRUE(wizard->findChild<QRadioButton*>("rbExcel spreadsheet")->isChecked());
+        wizard->findChild<QRadioButton*>("rbText file")->setChecked(true);
+        wizard->next();
+        wizard->findChild<QLineEdit*>("edSourceFileName")->setText("more.csv");
+        wizard->next();
+        wizard->next();
+        wizard->findChild<QPushButton*>("bnMatchByName")->click();
+        wizard->next();
+        QTimer::singleShot(0, [] { test::closeMessageBoxes(); });
+        wizard->button(QWizard::FinishButton)->click();
+    });
+    QTest::mouseClick(window.findChild<QToolButton*>("ToolbarButton977"), Qt::LeftButton);
+    EXPECT_TRUE(sawWizard);
+    auto* grid = window.findChild<QTableView*>();
+    ASSERT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(cell(grid, 0, 0), "AA1A");
+    EXPECT_EQ(cell(grid, 1, 0), "AB1CD");
+    EXPECT_EQ(cell(grid, 1, 13), "Ann");
 }
 
 TEST_F(ConvertWindow, DefaultsTypeInCapitalsWhereTheyMust) {
