@@ -52,7 +52,7 @@ void copyTables(const std::filesystem::path& from, const std::filesystem::path& 
     }
 }
 
-// The work-area text fields that the benchmark fills or that "Update" writes.
+// The work-area text fields that the benchmark fills, "Update" writes and "Load" copies.
 const char* const textFields[] = {
     "Callsign", "Mobile",   "State",   "Time",    "Frequency", "Band",    "CallArea",
     "Mode",     "NETNAME",  "DXCC",    "His_RST", "My_RST",    "Name",    "FirstName",
