@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/logger_records.h"
 #include "platform/tables/paradox_create.h"
 #include "platform/tables/paradox_table.h"
 #include "platform/tables/table_error.h"
@@ -22,42 +23,13 @@
 namespace {
 
 using namespace vexa::tables;
+using vexa::bench::Contact;
+using vexa::bench::contact;
+using vexa::bench::fillLicenceHolders;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Contact {
-    std::string call, mobile, state, time, frequency, band;
-    int date;
-};
-
-std::string callSign(std::mt19937& random) {
-    static const char* const prefixes[] = {"W", "K", "N", "AA", "KB", "WA", "VE", "DL", "G", "JA"};
-    std::string call = prefixes[random() % 10];
-    call += static_cast<char>('0' + random() % 10);
-    for (std::uint32_t i = 0, n = 2 + random() % 2; i < n; ++i) {
-        call += static_cast<char>('A' + random() % 26);
-    }
-    return call;
-}
-
-Contact contact(std::mt19937& random) {
-    static const char* const bands[] = {"160M", "80M", "40M", "20M", "15M", "10M", "2M"};
-    static const char* const frequencies[] = {"1.840",  "3.573",  "7.074",  "14.074",
-                                              "21.074", "28.074", "144.174"};
-    const std::uint32_t band = random() % 7;
-    char time[5];
-    std::snprintf(time, sizeof time, "%02u%02u", static_cast<unsigned>(random() % 24),
-                  static_cast<unsigned>(random() % 60));
-    return {callSign(random),
-            random() % 10 == 0 ? "/M" : "",
-            random() % 3 == 0 ? "CT" : "",
-            time,
-            frequencies[band],
-            bands[band],
-            static_cast<int>(36000 + random() % 10000)};
 }
 
 void setKey(ParadoxTable& table, const Contact& c) {
@@ -132,37 +104,26 @@ ContactRun contactLog(const std::filesystem::path& folder, std::size_t size) {
 double licenceLookups(const std::filesystem::path& folder, std::size_t rows) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path path = createLicenceHolderTable(folder);
-    std::vector<std::string> calls;
-    calls.reserve(rows);
-    {
-        // Calls made in key order, so that filling is a run of appends.
-        ParadoxTable table(path, Access::readWrite);
-        const auto start = Clock::now();
-        for (std::size_t i = 0; i < rows; ++i) {
-            char call[24];
-            std::snprintf(call, sizeof call, "K%07zu", i);
-            calls.emplace_back(call);
-            table.append();
-            table.setText("Call", call);
-            table.setText("FullName", "Licence Holder");
-            table.setText("State", "CT");
-            table.post();
-        }
-        std::printf("  filled %zu licence holders in %.1f s\n", rows, secondsSince(start));
-    }
+    std::mt19937 random(static_cast<unsigned>(rows));
+    const auto fillStart = Clock::now();
+    const std::vector<std::string> calls = fillLicenceHolders(path, rows, random);
+    std::printf("  filled %zu licence holders in %.1f s\n", rows, secondsSince(fillStart));
     ParadoxTable table(path, Access::readOnly);
-    std::mt19937 random(7);
     const std::size_t lookups = 100000;
     std::size_t found = 0;
+    std::size_t withState = 0;
     const auto start = Clock::now();
     for (std::size_t i = 0; i < lookups; ++i) {
         table.startKey();
         table.setText("Call", calls[random() % calls.size()]);
-        found += table.gotoKey() && !table.text("State").empty() ? 1 : 0;
+        if (table.gotoKey()) {
+            ++found;
+            withState += table.text("State").empty() ? 0 : 1;
+        }
     }
     const double rate = lookups / secondsSince(start);
-    std::printf("  %zu lookups by Call in %zu rows (%zu found): %.0f/s\n", lookups, rows, found,
-                rate);
+    std::printf("  %zu lookups by Call in %zu rows (%zu found, %zu with a state): %.0f/s\n",
+                lookups, rows, found, withState, rate);
     return rate;
 }
 

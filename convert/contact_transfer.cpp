@@ -84,13 +84,16 @@ void completeContact(tables::TableCursor& contacts) {
     }
 }
 
-LoadResult loadIntoContactLog(tables::TableCursor& workArea, tables::TableCursor& contacts) {
+LoadResult loadIntoContactLog(tables::TableCursor& workArea, tables::TableCursor& contacts,
+                              const WalkProgress& progress) {
     std::vector<std::uint64_t> walk;
     for (workArea.first(); !workArea.eof(); workArea.next()) {
         walk.push_back(workArea.bookmark());
     }
+    progress.range(walk.size());
     LoadResult result;
     for (std::size_t position = 0; position < walk.size(); ++position) {
+        progress.position(position);
         workArea.gotoBookmark(walk[position]);
         contacts.startKey();
         for (const char* field : keyFields) {

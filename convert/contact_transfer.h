@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "convert/walk_progress.h"
 #include "platform/tables/table_cursor.h"
 
 namespace vexa::convert {
@@ -28,6 +29,7 @@ void completeContact(tables::TableCursor& contacts);
 // marked as a duplicate; not found, a contact is appended, filled from it, completed and posted.
 // A contact the log refuses ends the walk with a LoadError; that half-filled contact is dropped,
 // and what was added or marked before it stays.
-LoadResult loadIntoContactLog(tables::TableCursor& workArea, tables::TableCursor& contacts);
+LoadResult loadIntoContactLog(tables::TableCursor& workArea, tables::TableCursor& contacts,
+                              const WalkProgress& progress = {});
 
 }  // namespace vexa::convert

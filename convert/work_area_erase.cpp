@@ -19,17 +19,17 @@ private:
 }  // namespace
 
 void eraseWorkArea(tables::TableCursor& workArea, bool duplicateFilterOn,
-                   const EraseProgress& progress) {
+                   const WalkProgress& progress) {
     const FilterRestorer restorer(workArea, duplicateFilterOn);
     workArea.setFiltered(false);
     const std::size_t recordCount = workArea.recordCount();
     if (recordCount == 0) {
         return;
     }
-    progress.setRange(recordCount);
+    progress.range(recordCount);
     workArea.first();
     for (std::size_t deleted = 0; deleted < recordCount && !workArea.eof(); ++deleted) {
-        progress.setPosition(deleted);
+        progress.position(deleted);
         workArea.remove();
     }
     workArea.first();

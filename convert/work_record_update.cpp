@@ -144,13 +144,15 @@ std::string bandOfFrequency(std::string_view frequency) {
 }
 
 void updateWorkArea(tables::TableCursor& workArea, tables::TableCursor& licenceHolders,
-                    const FieldDefaults& defaults) {
+                    const FieldDefaults& defaults, const WalkProgress& progress) {
     std::vector<std::uint64_t> walk;
     for (workArea.first(); !workArea.eof(); workArea.next()) {
         walk.push_back(workArea.bookmark());
     }
-    for (const std::uint64_t record : walk) {
-        workArea.gotoBookmark(record);
+    progress.range(walk.size());
+    for (std::size_t done = 0; done < walk.size(); ++done) {
+        progress.position(done);
+        workArea.gotoBookmark(walk[done]);
         workArea.edit();
         try {
             qslFlags(workArea);

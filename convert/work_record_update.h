@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/walk_progress.h"
 #include "platform/tables/table_cursor.h"
 
 namespace vexa::convert {
@@ -25,7 +26,7 @@ struct FieldDefaults {
 // active index on Call). Each record is visited once, in the order the walk began with, even when
 // its new call sign moves it. The cursor ends on the first record.
 void updateWorkArea(tables::TableCursor& workArea, tables::TableCursor& licenceHolders,
-                    const FieldDefaults& defaults);
+                    const FieldDefaults& defaults, const WalkProgress& progress = {});
 
 // The band of a frequency in megahertz written with a point; empty for any other text and for a
 // frequency outside the five ranges the logger knows.

@@ -8,12 +8,14 @@
 
 #include "convert/adif/code_page_text.h"
 #include "convert/contact_transfer.h"
+#include "convert/walk_progress.h"
 #include "convert/work_area_erase.h"
 #include "convert/work_record_update.h"
 #include "platform/tables/dbase_table.h"
 #include "platform/tables/paradox_create.h"
 #include "platform/tables/paradox_expectations.h"
 #include "platform/tables/paradox_table.h"
+#include "tools/terminal_progress.h"
 
 namespace vexa::tools {
 
@@ -47,6 +49,11 @@ std::unique_ptr<tables::DbaseTable> openWorkArea(const std::filesystem::path& fo
         workArea->setFiltered(true);
     }
     return workArea;
+}
+
+convert::WalkProgress shownBy(TerminalProgress& bar) {
+    return {[&bar](std::size_t recordCount) { bar.start(recordCount); },
+            [&bar](std::size_t done) { bar.update(done); }};
 }
 
 bool usageError() {
@@ -101,11 +108,14 @@ int updateCommand(const std::vector<std::string>& args) {
         const std::string text = encoder.encode(given[field]);
         return capitals ? upperAscii(text) : text;
     };
+    TerminalProgress bar("update");
     convert::updateWorkArea(*workArea, licences,
                             {value("Frequency", false), value("Band", true), value("Mode", true),
                              value("Country", false), value("MyCall", true),
-                             value("Antenna", false), value("Rig", false), value("Power", false)});
+                             value("Antenna", false), value("Rig", false), value("Power", false)},
+                            shownBy(bar));
     workArea->flush();
+    bar.finish();
     std::cout << "records updated: " << workArea->recordCount() << "\n";
     return 0;
 }
@@ -120,8 +130,11 @@ int loadCommand(const std::vector<std::string>& args) {
     const std::unique_ptr<tables::DbaseTable> workArea = openWorkArea(folder, duplicates);
     tables::ParadoxTable contacts(folder / "Contacts.DB", tables::Access::readWrite);
     tables::requireDeclaredTable(contacts, tables::contactLogDefinition());
-    const convert::LoadResult result = convert::loadIntoContactLog(*workArea, contacts);
+    TerminalProgress bar("load");
+    const convert::LoadResult result =
+        convert::loadIntoContactLog(*workArea, contacts, shownBy(bar));
     workArea->flush();
+    bar.finish();
     std::cout << "contacts added: " << result.added << "\n"
               << "marked as duplicates: " << result.markedDuplicate << "\n";
     return 0;
@@ -136,9 +149,15 @@ int eraseCommand(const std::vector<std::string>& args) {
     }
     const std::unique_ptr<tables::DbaseTable> workArea = openWorkArea(folder, false);
     std::size_t erased = 0;
+    TerminalProgress bar("erase");
     convert::eraseWorkArea(*workArea, false,
-                           {[&erased](std::size_t count) { erased = count; }, [](std::size_t) {}});
+                           {[&](std::size_t count) {
+                                erased = count;
+                                bar.start(count);
+                            },
+                            [&bar](std::size_t deleted) { bar.update(deleted); }});
     workArea->flush();
+    bar.finish();
     std::cout << "records erased: " << erased << "\n";
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/tables/dbase_table.h"
 #include "tools/convert_commands.h"
 #include "tools/table_import_command.h"
+#include "tools/terminal_progress.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ int adif(const std::vector<std::string>& args) {
     const std::filesystem::path file = args[1];
     const std::string bytes = readAdifFile(file);
     const std::string_view records = recordsPart(bytes);
-    std::vector<std::string> entries = scanRecords(records).keys;
+    const ScanResult scan = scanRecords(records);
+    std::vector<std::string> entries = scan.keys;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         const std::size_t equals = args[i + 1].find('=');
         if (args[i] != "--map" || equals == std::string::npos || equals == 0) {
@@ -70,7 +72,12 @@ int adif(const std::vector<std::string>& args) {
     }
     vexa::tables::DbaseTable workArea(folder / "LogImp.DBF", "CALLSIGN",
                                       vexa::tables::Access::readWrite);
-    const ProcessResult result = processRecords({records, isUtf8Text(bytes), entries}, workArea);
+    vexa::tools::TerminalProgress bar("adif");
+    bar.start(scan.recordCount);
+    const ProcessResult result =
+        processRecords({records, isUtf8Text(bytes), entries}, workArea,
+                       [&bar](std::size_t recordCount) { bar.update(recordCount); });
+    bar.finish();
     std::cout << "records counted: " << result.recordCount << "\n"
               << "records written: " << result.recordsWritten << "\n";
     return 0;

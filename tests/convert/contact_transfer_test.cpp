@@ -4,6 +4,7 @@
 
 #include "platform/tables/paradox_create.h"
 #include "platform/tables/paradox_table.h"
+#include "tests/support/recorded_progress.h"
 #include "tests/support/work_area.h"
 
 namespace vexa::convert {
@@ -98,14 +99,18 @@ TEST_F(Load, RefusedContactStopsWithItsRecordNamedAndLoadRunsAgain) {
     addWork("AA1A", "0100");
     addWork("BB1B", "");  // a blank time cannot be posted
     addWork("CC1C", "0300");
+    test::RecordedProgress progress;
     try {
-        loadIntoContactLog(workArea.cursor(), contacts);
+        loadIntoContactLog(workArea.cursor(), contacts, progress.sink());
         FAIL() << "a contact without a time was posted";
     } catch (const LoadError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find("Work record 2"), std::string::npos) << message;
         EXPECT_NE(message.find("BB1B"), std::string::npos) << message;
     }
+    EXPECT_EQ(progress.ranges, std::vector<std::size_t>{3});
+    EXPECT_EQ(progress.positions, (std::vector<std::size_t>{0, 1}))
+        << "no further than the refusal";
     EXPECT_EQ(contacts.recordCount(), 1u);
     workArea.cursor().first();
     workArea.cursor().next();

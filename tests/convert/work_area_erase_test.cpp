@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/tables/dbase_maintenance.h"
+#include "tests/support/recorded_progress.h"
 #include "tests/support/work_area.h"
 
 namespace vexa::convert {
 namespace {
 
-struct RecordedProgress {
-    std::vector<std::size_t> ranges;
-    std::vector<std::size_t> positions;
-
-    EraseProgress sink() {
-        return {[this](std::size_t count) { ranges.push_back(count); },
-                [this](std::size_t deleted) { positions.push_back(deleted); }};
-    }
-};
+using test::RecordedProgress;
 
 TEST(WorkAreaErase, EmptyWorkAreaIsLeftAloneWithoutProgress) {
     test::WorkArea workArea;

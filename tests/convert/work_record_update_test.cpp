@@ -6,6 +6,7 @@
 
 #include "platform/tables/dbase_create.h"
 #include "tests/support/param_name.h"
+#include "tests/support/recorded_progress.h"
 #include "tests/support/work_area.h"
 
 namespace vexa::convert {
@@ -173,8 +174,11 @@ TEST(UpdateWalk, EveryRecordOnceThroughTheFilterEvenWhenItsCallMoves) {
     tables::TableCursor& cursor = workArea.cursor();
     cursor.setFilter("dupeentry = true");
     cursor.setFiltered(true);
-    updateWorkArea(cursor, licences.cursor(), {});
+    test::RecordedProgress progress;
+    updateWorkArea(cursor, licences.cursor(), {}, progress.sink());
     EXPECT_EQ(cursor.text("Callsign"), "MM1MM") << "the walk ends on the first record";
+    EXPECT_EQ(progress.ranges, std::vector<std::size_t>{2});
+    EXPECT_EQ(progress.positions, (std::vector<std::size_t>{0, 1}));
     cursor.setFiltered(false);
     std::map<std::string, std::string> times;
     for (cursor.first(); !cursor.eof(); cursor.next()) {
@@ -184,7 +188,10 @@ TEST(UpdateWalk, EveryRecordOnceThroughTheFilterEvenWhenItsCallMoves) {
                          {"AA1AA", ""}, {"MM1MM", "none"}, {"ZZ1ZZ", "none"}}));
 
     test::WorkArea empty;
-    EXPECT_NO_THROW(updateWorkArea(empty.cursor(), licences.cursor(), {}));
+    test::RecordedProgress none;
+    EXPECT_NO_THROW(updateWorkArea(empty.cursor(), licences.cursor(), {}, none.sink()));
+    EXPECT_TRUE(none.ranges.empty());
+    EXPECT_TRUE(none.positions.empty());
 }
 
 }  // namespace
