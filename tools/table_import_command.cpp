@@ -10,6 +10,7 @@
 #include "convert/import/row_storing.h"
 #include "convert/work_area_fields.h"
 #include "platform/tables/dbase_table.h"
+#include "tools/terminal_progress.h"
 
 namespace vexa::tools {
 
@@ -191,7 +192,14 @@ int tableImportCommand(const std::vector<std::string>& args) {
     const int codePage = workArea.codePage() != 0 ? workArea.codePage() : 1252;
     const RowConverter converter(table.columns, specification.mapping, fields,
                                  specification.formats, codePage);
-    const ImportOutcome outcome = storeRows(table, converter, workArea);
+    TerminalProgress bar("table");
+    bar.start(table.rows.size());
+    const ImportOutcome outcome =
+        storeRows(table, converter, workArea, [&bar](std::size_t done, std::size_t) {
+            bar.update(done);
+            return true;
+        });
+    bar.finish();
     std::cout << closingMessage(outcome).toStdString() << "\n";
     return outcome.end == ImportOutcome::End::completed ? 0 : 1;
 }
