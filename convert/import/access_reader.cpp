@@ -64,7 +64,7 @@ Cell accessDateCell(double stored) {
         date = date.addDays(1);
     }
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(milliseconds));
-    return Cell::fromDateTime(QDateTime(date, time), true, milliseconds != 0);
+    return Cell::fromDateTime(date, time, true, milliseconds != 0);
 }
 
 struct BoundColumn {

@@ -2,13 +2,33 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace vexa::importing {
 
-Cell Cell::fromText(const QString& text) {
+namespace {
+
+// At least `width` digits, zeros in front; a negative value (a year before year one) as "-" and
+// its digits.
+void appendDigits(QString& text, int value, int width) {
+    if (value < 0) {
+        text += QLatin1Char('-');
+        value = -value;
+    }
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto length = end - digits; length < width; ++length) {
+        text += QLatin1Char('0');
+    }
+    text += QLatin1String(digits, end);
+}
+
+}  // namespace
+
+Cell Cell::fromText(QString text) {
     Cell cell;
     cell.kind = text.isEmpty() ? CellKind::empty : CellKind::text;
-    cell.text = text;
+    cell.text = std::move(text);
     return cell;
 }
 
@@ -20,18 +40,35 @@ Cell Cell::fromNumber(double value) {
     return cell;
 }
 
-Cell Cell::fromDateTime(const QDateTime& value, bool hasDate, bool hasTime) {
+Cell Cell::fromDateTime(QDate date, QTime time, bool hasDate, bool hasTime) {
     Cell cell;
     cell.kind = CellKind::dateTime;
-    cell.dateTime = value;
+    cell.dateTime = QDateTime(date, time, Qt::UTC);
     cell.hasDate = hasDate;
     cell.hasTime = hasTime;
-    if (hasDate && hasTime) {
-        cell.text = value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    } else if (hasTime) {
-        cell.text = value.time().toString(QStringLiteral("HH:mm:ss"));
-    } else {
-        cell.text = value.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // Written digit by digit: QDateTime::toString() costs more than reading a workbook's cell.
+    // A cell without either part shows its date; an invalid part shows nothing.
+    const bool showDate = hasDate || !hasTime;
+    if ((showDate && !date.isValid()) || (hasTime && !time.isValid())) {
+        return cell;
+    }
+    cell.text.reserve(19);
+    if (showDate) {
+        appendDigits(cell.text, date.year(), 4);
+        cell.text += QLatin1Char('-');
+        appendDigits(cell.text, date.month(), 2);
+        cell.text += QLatin1Char('-');
+        appendDigits(cell.text, date.day(), 2);
+    }
+    if (hasTime) {
+        if (showDate) {
+            cell.text += QLatin1Char(' ');
+        }
+        appendDigits(cell.text, time.hour(), 2);
+        cell.text += QLatin1Char(':');
+        appendDigits(cell.text, time.minute(), 2);
+        cell.text += QLatin1Char(':');
+        appendDigits(cell.text, time.second(), 2);
     }
     return cell;
 }

@@ -12,18 +12,22 @@ enum class CellKind { empty, text, number, dateTime, boolean };
 // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", times as "HH:mm:ss", booleans as "True"/"False"); the
 // typed member that matches `kind` holds the value itself. Text sources give only text and
 // empty cells: their values are read later with the chosen data formats.
+//
+// A date-time is a reading of calendar and clock as the source gives it, in no time zone. It is
+// held in UTC, so that no zone's rules move it: in local time a clock reading inside the hour that
+// summer time skips would come back an hour later, and each one would cost a look at the zone.
 struct Cell {
     CellKind kind = CellKind::empty;
     QString text;
     double number = 0;
-    QDateTime dateTime;
+    QDateTime dateTime;    // in UTC
     bool hasDate = false;  // of a dateTime cell: which parts the source gave
     bool hasTime = false;
     bool truth = false;
 
-    static Cell fromText(const QString& text);
+    static Cell fromText(QString text);
     static Cell fromNumber(double value);
-    static Cell fromDateTime(const QDateTime& value, bool hasDate, bool hasTime);
+    static Cell fromDateTime(QDate date, QTime time, bool hasDate, bool hasTime);
     static Cell fromBoolean(bool value);
 };
 

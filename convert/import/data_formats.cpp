@@ -1,6 +1,7 @@
 #include "convert/import/data_formats.h"
 
-#include <QStringList>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 #include "convert/import/cell.h"
@@ -9,20 +10,34 @@ namespace vexa::importing {
 
 namespace {
 
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+// At least `width` digits, zeros in front. Built by hand: these run for every date and time an
+// import writes as text, where QString::arg() would cost more than the rest of the row.
+void appendPadded(QString& text, int value, int width) {
+    if (value < 0) {
+        text += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+        return;
+    }
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto length = end - digits; length < width; ++length) {
+        text += QLatin1Char('0');
+    }
+    text += QLatin1String(digits, end);
 }
 
-QString dayOrMonthText(int value, const DataFormats& formats) {
-    return formats.leadingZerosInDate ? twoDigits(value) : QString::number(value);
+void appendDayOrMonth(QString& text, int value, const DataFormats& formats) {
+    appendPadded(text, value, formats.leadingZerosInDate ? 2 : 1);
 }
 
-QString yearText(int year, const DataFormats& formats) {
-    return formats.fourDigitYear ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
-                                 : twoDigits(year % 100);
+void appendYear(QString& text, int year, const DataFormats& formats) {
+    if (formats.fourDigitYear) {
+        appendPadded(text, year, 4);
+    } else {
+        appendPadded(text, year % 100, 2);
+    }
 }
 
-bool allDigits(const QString& text) {
+bool allDigits(QStringView text) {
     if (text.isEmpty()) {
         return false;
     }
@@ -34,14 +49,23 @@ bool allDigits(const QString& text) {
     return true;
 }
 
+// Of a text that allDigits() accepts, at most four digits long.
+int digitsValue(QStringView digits) {
+    int value = 0;
+    for (const QChar digit : digits) {
+        value = value * 10 + (digit.unicode() - u'0');
+    }
+    return value;
+}
+
 // Two-digit years are read in the century window of the other date readers of the program.
-std::optional<int> yearOf(const QString& digits) {
+std::optional<int> yearOf(QStringView digits) {
     if (digits.size() <= 2) {
-        const int year = digits.toInt();
+        const int year = digitsValue(digits);
         return year < 50 ? 2000 + year : 1900 + year;
     }
     if (digits.size() == 4) {
-        return digits.toInt();
+        return digitsValue(digits);
     }
     return std::nullopt;
 }
@@ -51,37 +75,74 @@ std::optional<QDate> dateOf(int year, int month, int day) {
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-std::optional<QDate> parseIsoDate(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3 || parts[0].size() != 4 || parts[1].size() > 2 || parts[2].size() > 2 ||
-        !allDigits(parts[0]) || !allDigits(parts[1]) || !allDigits(parts[2])) {
+// The parts of a text split at every separator, when there are exactly three.
+std::optional<std::array<QStringView, 3>> threeParts(QStringView text, QChar separator) {
+    std::array<QStringView, 3> parts;
+    qsizetype start = 0;
+    for (std::size_t part = 0; part < 2; ++part) {
+        const qsizetype end = text.indexOf(separator, start);
+        if (end < 0) {
+            return std::nullopt;
+        }
+        parts[part] = text.sliced(start, end - start);
+        start = end + 1;
+    }
+    parts[2] = text.sliced(start);
+    if (parts[2].contains(separator)) {
         return std::nullopt;
     }
-    return dateOf(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+    return parts;
+}
+
+std::optional<QDate> parseIsoDate(QStringView text) {
+    const auto parts = threeParts(text, QLatin1Char('-'));
+    if (!parts || (*parts)[0].size() != 4 || (*parts)[1].size() > 2 || (*parts)[2].size() > 2 ||
+        !allDigits((*parts)[0]) || !allDigits((*parts)[1]) || !allDigits((*parts)[2])) {
+        return std::nullopt;
+    }
+    return dateOf(digitsValue((*parts)[0]), digitsValue((*parts)[1]), digitsValue((*parts)[2]));
 }
 
 }  // namespace
 
 QString dateText(QDate date, const DataFormats& formats) {
-    const QString day = dayOrMonthText(date.day(), formats);
-    const QString month = dayOrMonthText(date.month(), formats);
-    const QString year = yearText(date.year(), formats);
-    const QString separator(formats.dateSeparator);
+    QString text;
+    text.reserve(10);
     switch (formats.dateOrder) {
         case DateOrder::monthDayYear:
-            return month + separator + day + separator + year;
+            appendDayOrMonth(text, date.month(), formats);
+            text += formats.dateSeparator;
+            appendDayOrMonth(text, date.day(), formats);
+            text += formats.dateSeparator;
+            appendYear(text, date.year(), formats);
+            break;
         case DateOrder::dayMonthYear:
-            return day + separator + month + separator + year;
+            appendDayOrMonth(text, date.day(), formats);
+            text += formats.dateSeparator;
+            appendDayOrMonth(text, date.month(), formats);
+            text += formats.dateSeparator;
+            appendYear(text, date.year(), formats);
+            break;
         case DateOrder::yearMonthDay:
-            return year + separator + month + separator + day;
+            appendYear(text, date.year(), formats);
+            text += formats.dateSeparator;
+            appendDayOrMonth(text, date.month(), formats);
+            text += formats.dateSeparator;
+            appendDayOrMonth(text, date.day(), formats);
+            break;
     }
-    return {};
+    return text;
 }
 
 QString timeText(QTime time, const DataFormats& formats) {
-    const QString separator(formats.timeSeparator);
-    return twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator +
-           twoDigits(time.second());
+    QString text;
+    text.reserve(8);
+    appendPadded(text, time.hour(), 2);
+    text += formats.timeSeparator;
+    appendPadded(text, time.minute(), 2);
+    text += formats.timeSeparator;
+    appendPadded(text, time.second(), 2);
+    return text;
 }
 
 QString decimalText(double value, const DataFormats& formats) {
@@ -91,38 +152,40 @@ QString decimalText(double value, const DataFormats& formats) {
 }
 
 std::optional<QDate> parseDate(const QString& text, const DataFormats& formats) {
-    const QString datePart = text.trimmed().section(QLatin1Char(' '), 0, 0);
+    const QStringView trimmed = QStringView(text).trimmed();
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    const QStringView datePart = space < 0 ? trimmed : trimmed.first(space);
     if (const std::optional<QDate> iso = parseIsoDate(datePart)) {
         return iso;
     }
-    const QStringList parts = datePart.split(formats.dateSeparator);
-    if (parts.size() != 3) {
+    const auto parts = threeParts(datePart, formats.dateSeparator);
+    if (!parts) {
         return std::nullopt;
     }
-    for (const QString& part : parts) {
+    for (const QStringView part : *parts) {
         if (!allDigits(part) || part.size() > 4) {
             return std::nullopt;
         }
     }
-    QString year;
-    QString month;
-    QString day;
+    QStringView year;
+    QStringView month;
+    QStringView day;
     switch (formats.dateOrder) {
         case DateOrder::monthDayYear:
-            month = parts[0], day = parts[1], year = parts[2];
+            month = (*parts)[0], day = (*parts)[1], year = (*parts)[2];
             break;
         case DateOrder::dayMonthYear:
-            day = parts[0], month = parts[1], year = parts[2];
+            day = (*parts)[0], month = (*parts)[1], year = (*parts)[2];
             break;
         case DateOrder::yearMonthDay:
-            year = parts[0], month = parts[1], day = parts[2];
+            year = (*parts)[0], month = (*parts)[1], day = (*parts)[2];
             break;
     }
     const std::optional<int> fullYear = yearOf(year);
     if (!fullYear || month.size() > 2 || day.size() > 2) {
         return std::nullopt;
     }
-    return dateOf(*fullYear, month.toInt(), day.toInt());
+    return dateOf(*fullYear, digitsValue(month), digitsValue(day));
 }
 
 std::optional<double> parseNumber(const QString& text, const DataFormats& formats) {

@@ -20,7 +20,7 @@ Cell fieldCell(const tables::DbaseTable& table, const tables::DbfField& field,
     switch (field.type) {
         case 'D': {
             const QDate date = QDate(1899, 12, 30).addDays(table.date(field.name));
-            return Cell::fromDateTime(QDateTime(date, QTime(0, 0)), true, false);
+            return Cell::fromDateTime(date, QTime(0, 0), true, false);
         }
         case 'L':
             return Cell::fromBoolean(table.boolean(field.name));

@@ -96,15 +96,14 @@ private:
                          part("librevenge:seconds", 0));
         const bool hasTime = properties_["librevenge:hours"] != nullptr;
         if (!isDate) {
-            return Cell::fromDateTime(QDateTime(QDate(1899, 12, 30), time), false, true);
+            return Cell::fromDateTime(QDate(1899, 12, 30), time, false, true);
         }
         const QDate date(part("librevenge:year", 0), part("librevenge:month", 0),
                          part("librevenge:day", 0));
         if (!date.isValid()) {
             return Cell::fromText(text_);
         }
-        return Cell::fromDateTime(QDateTime(date, time.isValid() ? time : QTime(0, 0)), true,
-                                  hasTime);
+        return Cell::fromDateTime(date, time.isValid() ? time : QTime(0, 0), true, hasTime);
     }
 
     void place(std::size_t row, std::size_t column, const Cell& cell) {

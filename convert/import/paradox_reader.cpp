@@ -22,7 +22,7 @@ Cell fieldCell(const tables::ParadoxTable& table, const tables::ParadoxField& fi
     switch (field.type) {
         case ParadoxType::date: {
             const QDate date = QDate(1899, 12, 30).addDays(table.date(field.name));
-            return Cell::fromDateTime(QDateTime(date, QTime(0, 0)), true, false);
+            return Cell::fromDateTime(date, QTime(0, 0), true, false);
         }
         case ParadoxType::logical:
             return Cell::fromBoolean(table.boolean(field.name));

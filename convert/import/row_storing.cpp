@@ -18,13 +18,21 @@ bool isImportable(char type) {
     return type == 'C' || type == 'D' || type == 'L' || type == 'N' || type == 'F';
 }
 
-std::string inCodePage(const QString& text, int codePage) {
-    for (const QChar character : text) {
-        if (character.unicode() >= 0x80) {
-            return ui::toCodePage(text, codePage);
+// Text without a character beyond ASCII, most of a log, needs no converter.
+std::string inCodePage(const QString& text, ui::CodePageEncoder& encoder) {
+    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t character = text[i].unicode();
+        if (character >= 0x80) {
+            return encoder.encode(text);
         }
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(character);
     }
-    return text.toLatin1().toStdString();
+    return bytes;
+}
+
+bool isBlankText(const QString& text) {
+    return QStringView(text).trimmed().isEmpty();
 }
 
 std::optional<tables::DayNumber> dayOf(QDate date) {
@@ -46,14 +54,15 @@ QString cellAsText(const Cell& cell, const DataFormats& formats) {
         case CellKind::boolean:
             return cell.truth ? formats.booleanTrue : formats.booleanFalse;
         case CellKind::dateTime: {
-            QStringList parts;
+            QString text;
             if (cell.hasDate) {
-                parts.append(dateText(cell.dateTime.date(), formats));
+                text = dateText(cell.dateTime.date(), formats);
             }
             if (cell.hasTime) {
-                parts.append(timeText(cell.dateTime.time(), formats));
+                text += (cell.hasDate ? QStringLiteral(" ") : QString()) +
+                        timeText(cell.dateTime.time(), formats);
             }
-            return parts.join(QLatin1Char(' '));
+            return text;
         }
     }
     return {};
@@ -164,7 +173,7 @@ private:
 RowConverter::RowConverter(const QStringList& columns, const Mapping& mapping,
                            const std::vector<tables::DbfField>& destination,
                            const DataFormats& formats, int codePage)
-    : formats_(formats), codePage_(codePage) {
+    : formats_(formats), encoder_(codePage) {
     for (const FieldMapping& row : assignedRows(mapping)) {
         const std::string name = row.field.toStdString();
         const auto field = std::find_if(destination.begin(), destination.end(),
@@ -199,8 +208,8 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
         const Cell& cell =
             assignment.columnIndex < row.size() ? row[assignment.columnIndex] : empty;
         StoredValue value{&assignment.field, {}, {}, {}};
-        const bool blank = cell.kind == CellKind::empty ||
-                           (cell.kind == CellKind::text && cell.text.trimmed().isEmpty());
+        const bool blank =
+            cell.kind == CellKind::empty || (cell.kind == CellKind::text && isBlankText(cell.text));
         if (blank) {
             values.push_back(value);
             continue;
@@ -209,7 +218,7 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
         QString reason;
         switch (assignment.field.type) {
             case 'C':
-                value.text = inCodePage(cellAsText(cell, formats_), codePage_);
+                value.text = inCodePage(cellAsText(cell, formats_), encoder_);
                 break;
             case 'D':
                 value.day = reader.date(reason);

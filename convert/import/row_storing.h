@@ -13,6 +13,7 @@
 #include "convert/import/source_table.h"
 #include "platform/tables/dbf_structure.h"
 #include "platform/tables/table_cursor.h"
+#include "platform/ui/single_byte_text.h"
 
 namespace vexa::importing {
 
@@ -56,7 +57,7 @@ public:
 private:
     std::vector<Assignment> assignments_;
     DataFormats formats_;
-    int codePage_;
+    mutable ui::CodePageEncoder encoder_;
 };
 
 struct SkippedRow {

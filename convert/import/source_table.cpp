@@ -1,6 +1,7 @@
 #include "convert/import/source_table.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vexa::importing {
 
@@ -24,7 +25,7 @@ bool nameTaken(const QStringList& names, const QString& name) {
 
 }  // namespace
 
-SourceTable tableFromGrid(const CellGrid& grid, const RowChoice& choice) {
+SourceTable tableFromGrid(CellGrid grid, const RowChoice& choice) {
     SourceTable table;
     const std::size_t width = widestRow(grid);
     const Row* header = nullptr;
@@ -46,8 +47,9 @@ SourceTable tableFromGrid(const CellGrid& grid, const RowChoice& choice) {
                          ? std::min<int>(choice.lastRow, static_cast<int>(grid.size()))
                          : static_cast<int>(grid.size());
     table.firstRowNumber = first;
+    table.rows.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)));
     for (int number = first; number <= last; ++number) {
-        Row row = grid[number - 1];
+        Row row = std::move(grid[number - 1]);
         row.resize(width);
         table.rows.push_back(std::move(row));
     }

@@ -29,8 +29,9 @@ struct SourceTable {
 };
 
 // Column names come from the header row; a blank or repeated name, and every column beyond the
-// header, gets the generated name "Field N" (N from 1, the column's position).
-SourceTable tableFromGrid(const CellGrid& grid, const RowChoice& choice);
+// header, gets the generated name "Field N" (N from 1, the column's position). The grid's rows
+// move into the table, so that a large source is not held twice.
+SourceTable tableFromGrid(CellGrid grid, const RowChoice& choice);
 
 // Keeps rows firstRow..lastRow of a source whose columns are named by the source itself.
 SourceTable selectRows(SourceTable table, const RowChoice& choice);

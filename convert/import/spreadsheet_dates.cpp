@@ -100,11 +100,11 @@ Cell serialDateCell(double serial, DateShown shown, bool date1904) {
         milliseconds -= 86400000;
         days += 1;
     }
-    const QDateTime value(base.addDays(static_cast<qint64>(days)),
-                          QTime::fromMSecsSinceStartOfDay(static_cast<int>(milliseconds)));
+    const QDate date = base.addDays(static_cast<qint64>(days));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(milliseconds));
     const bool hasDate = shown != DateShown::time;
     const bool hasTime = shown == DateShown::time || shown == DateShown::dateTime;
-    return Cell::fromDateTime(value, hasDate, hasTime);
+    return Cell::fromDateTime(date, time, hasDate, hasTime);
 }
 
 }  // namespace vexa::importing

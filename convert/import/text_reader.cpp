@@ -62,22 +62,31 @@ CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const
     const bool hasQualifier = !format.qualifier.isNull();
 
     auto endValue = [&] {
-        row.push_back(Cell::fromText(value));
-        value.clear();
+        row.push_back(Cell::fromText(std::move(value)));
+        value = QString();
         wasQuoted = false;
     };
     auto endRow = [&] {
         endValue();
+        const std::size_t width = row.size();
         grid.push_back(std::move(row));
         row = Row();
+        row.reserve(width);
         rowStarted = false;
     };
 
-    for (qsizetype at = 0; at < text.size();) {
-        const QChar c = text[at];
+    // Runs of characters that are only part of a value are appended whole; the characters that
+    // may end a value, a line or a quotation are looked at one by one.
+    const QStringView view(text);
+    const auto plain = [&](QChar c) {
+        return c != format.delimiter && c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
+               !(hasQualifier && c == format.qualifier);
+    };
+    for (qsizetype at = 0; at < view.size();) {
+        const QChar c = view[at];
         if (quoted) {
             if (c == format.qualifier) {
-                if (at + 1 < text.size() && text[at + 1] == format.qualifier) {
+                if (at + 1 < view.size() && view[at + 1] == format.qualifier) {
                     value += c;
                     at += 2;
                     continue;
@@ -86,11 +95,23 @@ CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const
                 ++at;
                 continue;
             }
-            if (c == QLatin1Char('\n')) {
-                ++line;
+            qsizetype end = at;
+            while (end < view.size() && view[end] != format.qualifier) {
+                line += view[end] == QLatin1Char('\n') ? 1 : 0;
+                ++end;
             }
-            value += c;
-            ++at;
+            value += view.sliced(at, end - at);
+            at = end;
+            continue;
+        }
+        if (plain(c)) {
+            qsizetype end = at + 1;
+            while (end < view.size() && plain(view[end])) {
+                ++end;
+            }
+            value += view.sliced(at, end - at);
+            rowStarted = true;
+            at = end;
             continue;
         }
         const qsizetype endLength = lineEndLength(text, at, format.lineEnd);

@@ -122,7 +122,7 @@ private:
         if (!moment.isValid()) {
             return Cell::fromText(shown);
         }
-        return Cell::fromDateTime(moment, hasDate, hasTime);
+        return Cell::fromDateTime(moment.date(), moment.time(), hasDate, hasTime);
     }
 
     QString path_;

@@ -10,15 +10,14 @@
 
 #include "convert/import/import_error.h"
 #include "convert/import/spreadsheet_dates.h"
+#include "convert/import/xlsx_cells.h"
 
 namespace vexa::importing {
 
 namespace {
 
-// Bounds that keep a damaged or hostile workbook from exhausting memory.
+// A bound that keeps a damaged or hostile workbook from exhausting memory.
 constexpr zip_uint64_t maximumPartSize = 512ull * 1024 * 1024;
-constexpr long long maximumCells = 50'000'000;
-constexpr int maximumColumns = 16384;
 
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -154,42 +153,9 @@ private:
     void readSharedStrings() {
         const QString name = QStringLiteral("xl/sharedStrings.xml");
         const std::optional<QByteArray> bytes = part(name);
-        if (!bytes) {
-            return;
+        if (bytes) {
+            sharedStrings_ = importing::readSharedStrings(*bytes, {path_, {}, name});
         }
-        QXmlStreamReader reader(*bytes);
-        while (!reader.atEnd()) {
-            reader.readNext();
-            if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
-                sharedStrings_.append(readRichText(reader));
-            }
-        }
-        checkXml(reader, name);
-    }
-
-    // The text of an <si> or <is> element: its <t> elements, phonetic runs (<rPh>) left out.
-    static QString readRichText(QXmlStreamReader& reader) {
-        QString text;
-        int depth = 1;
-        bool phonetic = false;
-        while (depth > 0 && !reader.atEnd()) {
-            reader.readNext();
-            if (reader.isStartElement()) {
-                ++depth;
-                if (reader.name() == QLatin1String("rPh")) {
-                    phonetic = true;
-                } else if (reader.name() == QLatin1String("t") && !phonetic) {
-                    text += reader.readElementText();
-                    --depth;
-                }
-            } else if (reader.isEndElement()) {
-                --depth;
-                if (reader.name() == QLatin1String("rPh")) {
-                    phonetic = false;
-                }
-            }
-        }
-        return text;
     }
 
     void readStyles() {
@@ -224,144 +190,9 @@ private:
         checkXml(reader, name);
     }
 
-    DateShown styleDate(int style) const {
-        return style >= 0 && static_cast<std::size_t>(style) < styleDates_.size()
-                   ? styleDates_[static_cast<std::size_t>(style)]
-                   : DateShown::none;
-    }
-
-    // "BC12" as column 54 (from 0) and row 11 (from 0); false when it is no cell reference.
-    static bool parseReference(QStringView reference, int& column, long long& row) {
-        column = 0;
-        qsizetype i = 0;
-        while (i < reference.size() && reference[i].isLetter()) {
-            column = column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-            if (column > maximumColumns) {
-                return false;
-            }
-            ++i;
-        }
-        bool ok = false;
-        row = reference.mid(i).toLongLong(&ok);
-        if (i == 0 || !ok || row < 1) {
-            return false;
-        }
-        --column;
-        --row;
-        return true;
-    }
-
-    Cell cellValue(const QString& type, const QString& value, const QString& inlineText, int style,
-                   const Place& place) const {
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const int index = value.toInt(&ok);
-            if (!ok || index < 0 || index >= sharedStrings_.size()) {
-                failAt(
-                    place,
-                    QStringLiteral("a cell names shared string %1, which is missing").arg(value));
-            }
-            return Cell::fromText(sharedStrings_[index]);
-        }
-        if (type == QLatin1String("inlineStr")) {
-            return Cell::fromText(inlineText);
-        }
-        if (type == QLatin1String("str") || type == QLatin1String("e")) {
-            return Cell::fromText(value);
-        }
-        if (type == QLatin1String("b")) {
-            return Cell::fromBoolean(value.trimmed() == QLatin1String("1"));
-        }
-        if (value.isEmpty()) {
-            return Cell();
-        }
-        if (type == QLatin1String("d")) {
-            const QDateTime moment = QDateTime::fromString(value, Qt::ISODate);
-            if (!moment.isValid()) {
-                return Cell::fromText(value);
-            }
-            return Cell::fromDateTime(moment, true, value.contains(QLatin1Char('T')));
-        }
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok) {
-            failAt(place, QStringLiteral("a cell holds \"%1\", which is no number").arg(value));
-        }
-        const DateShown shown = styleDate(style);
-        return shown == DateShown::none ? Cell::fromNumber(number)
-                                        : serialDateCell(number, shown, date1904_);
-    }
-
     CellGrid readCells(const SheetEntry& sheet) {
-        const QByteArray bytes = requiredPart(sheet.part);
-        QXmlStreamReader reader(bytes);
-        CellGrid grid;
-        long long cells = 0;
-        long long rowNumber = 0;  // from 1, the row being read
-        while (!reader.atEnd()) {
-            reader.readNext();
-            if (!reader.isStartElement()) {
-                continue;
-            }
-            if (reader.name() == QLatin1String("row")) {
-                bool ok = false;
-                const long long number =
-                    reader.attributes().value(QLatin1String("r")).toLongLong(&ok);
-                rowNumber = ok && number > rowNumber ? number : rowNumber + 1;
-                continue;
-            }
-            if (reader.name() != QLatin1String("c")) {
-                continue;
-            }
-            const Place place{path_, sheet.name, rowNumber};
-            const auto attributes = reader.attributes();
-            const QString type = attributes.value(QLatin1String("t")).toString();
-            const int style = attributes.value(QLatin1String("s")).toInt();
-            int column = 0;
-            long long row = rowNumber - 1;
-            const QStringView reference = attributes.value(QLatin1String("r"));
-            if (!reference.isEmpty() && !parseReference(reference, column, row)) {
-                failAt(place, QStringLiteral("bad cell reference \"%1\"").arg(reference));
-            }
-            if (reference.isEmpty() && static_cast<std::size_t>(row) < grid.size()) {
-                column = static_cast<int>(grid[static_cast<std::size_t>(row)].size());
-            }
-            QString value;
-            QString inlineText;
-            while (!reader.atEnd()) {
-                reader.readNext();
-                if (reader.isEndElement() && reader.name() == QLatin1String("c")) {
-                    break;
-                }
-                if (reader.isStartElement() && reader.name() == QLatin1String("v")) {
-                    value = reader.readElementText();
-                } else if (reader.isStartElement() && reader.name() == QLatin1String("is")) {
-                    inlineText = readRichText(reader);
-                }
-            }
-            checkXml(reader, sheet.part);
-            const Cell cell =
-                cellValue(type, value, inlineText, style, {path_, sheet.name, row + 1});
-            if (cell.kind == CellKind::empty) {
-                continue;
-            }
-            const auto rowIndex = static_cast<std::size_t>(row);
-            if (rowIndex >= grid.size()) {
-                cells += static_cast<long long>(rowIndex + 1 - grid.size());
-                grid.resize(rowIndex + 1);
-            }
-            Row& cellsOfRow = grid[rowIndex];
-            if (static_cast<std::size_t>(column) >= cellsOfRow.size()) {
-                cells += column + 1 - static_cast<long long>(cellsOfRow.size());
-                cellsOfRow.resize(static_cast<std::size_t>(column) + 1);
-            }
-            if (cells > maximumCells) {
-                failAt(place, QStringLiteral("the sheet is too large to import"));
-            }
-            cellsOfRow[static_cast<std::size_t>(column)] = cell;
-        }
-        checkXml(reader, sheet.part);
-        return grid;
+        return readSheetCells(requiredPart(sheet.part), {sharedStrings_, styleDates_, date1904_},
+                              {path_, sheet.name, sheet.part});
     }
 
     QString path_;

@@ -13,26 +13,39 @@ QString fromCodePage(std::string_view bytes, int codePage) {
 }
 
 std::string toCodePage(const QString& text, int codePage) {
-    const QByteArray name = ("windows-" + std::to_string(codePage)).c_str();
-    QStringEncoder whole(name.constData());
-    if (!whole.isValid()) {
+    return CodePageEncoder(codePage).encode(text);
+}
+
+CodePageEncoder::CodePageEncoder(int codePage)
+    : name_(QByteArray::fromStdString("windows-" + std::to_string(codePage))),
+      encoder_(std::make_unique<QStringEncoder>(name_.constData())) {}
+
+std::string CodePageEncoder::encode(QStringView text) {
+    if (!encoder_->isValid()) {
         std::string bytes;
         for (const QChar character : text) {
             bytes += character.unicode() < 0x100 ? static_cast<char>(character.unicode()) : '?';
         }
         return bytes;
     }
-    const QByteArray encoded = whole.encode(text);
-    if (!whole.hasError() && encoded.size() == text.size()) {
+    const QByteArray encoded = encoder_->encode(text);
+    if (!encoder_->hasError() && encoded.size() == text.size()) {
         return encoded.toStdString();
     }
-    // Some character is missing from the code page: one at a time, each missing one as "?".
+    // Some character is missing from the code page: one at a time, each missing one as "?". A
+    // failed conversion leaves its error, or half a surrogate pair, in the converter, and
+    // resetState() does not bring every converter back, so such a converter is opened afresh.
+    encoder_ = std::make_unique<QStringEncoder>(name_.constData());
     std::string bytes;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QStringEncoder single(name.constData());
-        const QByteArray one = single.encode(QStringView(text).mid(i, length));
-        bytes += !single.hasError() && one.size() == 1 ? one.front() : '?';
+        const QByteArray one = encoder_->encode(text.mid(i, length));
+        if (!encoder_->hasError() && one.size() == 1) {
+            bytes += one.front();
+        } else {
+            bytes += '?';
+            encoder_ = std::make_unique<QStringEncoder>(name_.constData());
+        }
         i += length - 1;
     }
     return bytes;

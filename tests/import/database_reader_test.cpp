@@ -145,7 +145,7 @@ TEST(DosSpreadsheets, NumbersFormattedAsDatesAndTimesBecomeDateTimes) {
               (std::vector<std::string>{"Call", "When", "Time", "Share"}));
     EXPECT_EQ(describeRows(table.rows),
               (std::vector<DescribedRow>{{"t:KöLN", "d:2024-02-29", "d:18:00:00", "n:0.25"}}));
-    EXPECT_EQ(table.rows[0][1].dateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    EXPECT_EQ(table.rows[0][1].dateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC));
 }
 
 TEST(DosSpreadsheets, OtherFilesAreRefusedNamingThem) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <ctime>
+
 #include "convert/import/import_error.h"
 #include "convert/import/source.h"
 #include "convert/import/spreadsheet_dates.h"
@@ -61,9 +63,9 @@ TEST(ExcelSamples, TypedValuesBehindTheText) {
     ASSERT_GE(grid.size(), 5u);
     EXPECT_EQ(grid[1][3].number, 12.5);
     EXPECT_EQ(grid[4][3].number, 1000000.25);
-    EXPECT_EQ(grid[3][4].dateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    EXPECT_EQ(grid[3][4].dateTime, QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC));
     const CellGrid old = readXlsSheet(test::wizardSample("sample.xls"), QStringLiteral("sample"));
-    EXPECT_EQ(old[4][4].dateTime, QDateTime(QDate(1999, 7, 4), QTime(0, 0)));
+    EXPECT_EQ(old[4][4].dateTime, QDateTime(QDate(1999, 7, 4), QTime(0, 0), Qt::UTC));
 }
 
 TEST(ExcelSamples, XlsxWithInlineUnicodeBuiltInDateFormatFormulaAndBoolean) {
@@ -150,6 +152,39 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{"negative stays a number", -1, DateShown::date, false, "n:-1"},
         SerialCase{"beyond year 9999 stays a number", 3e6, DateShown::date, false, "n:3000000"}),
     test::CaseName{});
+
+// The machine's time zone for one test.
+class TimeZoneSetting {
+public:
+    explicit TimeZoneSetting(const char* zone)
+        : before_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneSetting() {
+        if (had_) {
+            qputenv("TZ", before_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    TimeZoneSetting(const TimeZoneSetting&) = delete;
+    TimeZoneSetting& operator=(const TimeZoneSetting&) = delete;
+
+private:
+    QByteArray before_;
+    bool had_;
+};
+
+// 02:30 on 31 March 2024 does not exist in Berlin, where the clocks went from 02:00 to 03:00;
+// a workbook made elsewhere holds it all the same, and it is read as written.
+TEST(SerialDates, KeepTheHourThatSummerTimeSkipsWhereTheyAreRead) {
+    const TimeZoneSetting berlin("Europe/Berlin");
+    const Cell cell = serialDateCell(45382 + 2.5 / 24, DateShown::dateTime, false);
+    EXPECT_EQ(test::describeCell(cell), "d:2024-03-31 02:30:00");
+    EXPECT_EQ(cell.dateTime.time(), QTime(2, 30));
+}
 
 // A workbook written part by part, to show how damaged ones are met.
 void writeZip(const std::filesystem::path& path,
@@ -246,7 +281,37 @@ INSTANTIATE_TEST_SUITE_P(
                      {"xl/workbook.xml", workbook},
                      {"xl/worksheets/sheet1.xml",
                       sheetWith("<row r=\"1\"><c r=\"A1\"><v>abc</v></c></row>")}},
-                    "row 1: a cell holds \"abc\""}),
+                    "row 1: a cell holds \"abc\""},
+        DamagedCase{"cell without reference outside any row",
+                    {{"xl/_rels/workbook.xml.rels", rels},
+                     {"xl/workbook.xml", workbook},
+                     {"xl/worksheets/sheet1.xml", sheetWith("<c><v>1</v></c>")}},
+                    "a cell without a reference stands outside any row"},
+        DamagedCase{"reference beyond the last row",
+                    {{"xl/_rels/workbook.xml.rels", rels},
+                     {"xl/workbook.xml", workbook},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetWith("<row r=\"1\"><c r=\"A999999999\"><v>1</v></c></row>")}},
+                    "row 1: bad cell reference \"A999999999\""},
+        DamagedCase{
+            "row beyond the last row",
+            {{"xl/_rels/workbook.xml.rels", rels},
+             {"xl/workbook.xml", workbook},
+             {"xl/worksheets/sheet1.xml", sheetWith("<row r=\"999999999\"><c><v>1</v></c></row>")}},
+            "row 999999999: a cell lies beyond the last row"},
+        DamagedCase{"entities declared in the sheet",
+                    {{"xl/_rels/workbook.xml.rels", rels},
+                     {"xl/workbook.xml", workbook},
+                     {"xl/worksheets/sheet1.xml",
+                      "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>" +
+                          sheetWith("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>&b;</v></c></row>")}},
+                    "worksheets/sheet1.xml\" is damaged (line 1: a document type declaration"},
+        DamagedCase{
+            "sheet cut short",
+            {{"xl/_rels/workbook.xml.rels", rels},
+             {"xl/workbook.xml", workbook},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">"}},
+            "worksheets/sheet1.xml\" is damaged (line 1:"}),
     test::CaseName{});
 
 TEST(ExcelFiles, TextFileWithExcelNameIsRefusedNamingIt) {

@@ -19,11 +19,11 @@ Cell text(const char* value) {
 }
 
 Cell date(int year, int month, int day) {
-    return Cell::fromDateTime(QDateTime(QDate(year, month, day), QTime()), true, false);
+    return Cell::fromDateTime(QDate(year, month, day), QTime(), true, false);
 }
 
 Cell time(int hour, int minute) {
-    return Cell::fromDateTime(QDateTime(QDate(1899, 12, 30), QTime(hour, minute)), false, true);
+    return Cell::fromDateTime(QDate(1899, 12, 30), QTime(hour, minute), false, true);
 }
 
 class StoringRows : public testing::Test {

@@ -18,5 +18,24 @@ TEST(SingleByteText, CharactersTheCodePageLacksBecomeOneQuestionMarkEach) {
     EXPECT_EQ(toCodePage(QString()), "");
 }
 
+// One encoder for a run of texts gives what a fresh conversion of each gives: a text with a
+// missing character or a cut-off surrogate pair leaves nothing behind for the texts after it.
+TEST(SingleByteText, EncoderGivesEachTextOfARunAsOnItsOwn) {
+    const QString texts[] = {QString::fromUtf8("J\u00f6rg"),
+                             QString::fromUtf8("\u0141ukasz \u20ac"),
+                             QStringLiteral("K1AB"),
+                             QString(QChar(0xD83D)),
+                             QString::fromUtf8("Z\u00fcrich"),
+                             QString::fromUtf8("\U0001F600x"),
+                             QString()};
+    CodePageEncoder encoder(1252);
+    std::vector<std::string> run;
+    for (const QString& text : texts) {
+        run.push_back(encoder.encode(text));
+    }
+    EXPECT_EQ(run, (std::vector<std::string>{"J\xf6rg", "?ukasz \x80", "K1AB", "?", "Z\xfcrich",
+                                             "?x", ""}));
+}
+
 }  // namespace
 }  // namespace vexa::ui

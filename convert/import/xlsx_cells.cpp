@@ -1,0 +1,328 @@
+#include "convert/import/xlsx_cells.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "convert/import/import_error.h"
+#include "convert/import/xml_events.h"
+
+namespace vexa::importing {
+
+namespace {
+
+// Bounds that keep a damaged or hostile workbook from exhausting memory: a sheet has at most
+// 1,048,576 rows and 16,384 columns, and a grid of more cells than this is not imported.
+constexpr long long maximumCells = 50'000'000;
+constexpr long long maximumRows = 1'048'576;
+constexpr int maximumColumns = 16384;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A whole number as QString::toLongLong() reads it; plain digits, nearly every one in a
+// workbook, without making a QString first.
+std::optional<long long> wholeNumber(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    if (text.size() <= 18 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c); })) {
+        long long value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    bool ok = false;
+    const long long value = utf8(text).toLongLong(&ok);
+    return ok ? std::optional<long long>(value) : std::nullopt;
+}
+
+// A number as QString::toDouble() reads it. Plain decimals are read by std::from_chars, which
+// rounds as exactly; anything else (spaces, a plus sign, words) goes the long way.
+std::optional<double> decimalNumber(std::string_view text) {
+    const bool plain =
+        !text.empty() && (isDigit(text.front()) || text.front() == '-' || text.front() == '.') &&
+        std::all_of(text.begin(), text.end(), [](char c) {
+            return isDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+        });
+    if (plain) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) {
+            return value;
+        }
+    }
+    bool ok = false;
+    const double value = utf8(text).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// "BC12" as column 54 (from 0) and row 11 (from 0); false when it is no cell reference.
+bool parseReference(std::string_view reference, int& column, long long& row) {
+    column = 0;
+    std::size_t i = 0;
+    for (; i < reference.size(); ++i) {
+        const char c = reference[i];
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper < 'A' || upper > 'Z') {
+            break;
+        }
+        column = column * 26 + (upper - 'A' + 1);
+        if (column > maximumColumns) {
+            return false;
+        }
+    }
+    const std::optional<long long> number = wholeNumber(reference.substr(i));
+    if (i == 0 || !number || *number < 1 || *number > maximumRows) {
+        return false;
+    }
+    --column;
+    row = *number - 1;
+    return true;
+}
+
+class SharedStrings final : public XmlEventHandler {
+public:
+    QStringList strings;
+
+    void startElement(std::string_view name, const XmlAttributes&) override {
+        if (depth_ == 0) {
+            if (name == "si") {
+                depth_ = 1;
+                phonetic_ = false;
+                text_.clear();
+            }
+            return;
+        }
+        ++depth_;
+        if (name == "rPh") {
+            phonetic_ = true;
+        } else if (name == "t" && !phonetic_) {
+            collecting_ = true;
+        }
+    }
+
+    void endElement(std::string_view name) override {
+        if (depth_ == 0) {
+            return;
+        }
+        if (name == "t") {
+            collecting_ = false;
+        } else if (name == "rPh") {
+            phonetic_ = false;
+        }
+        if (--depth_ == 0) {
+            strings.append(utf8(text_));
+        }
+    }
+
+    void text(std::string_view utf8Text) override {
+        if (collecting_) {
+            text_ += utf8Text;
+        }
+    }
+
+private:
+    int depth_ = 0;  // inside an <si>: how deep
+    bool phonetic_ = false;
+    bool collecting_ = false;
+    std::string text_;
+};
+
+class SheetCells final : public XmlEventHandler {
+public:
+    SheetCells(const SheetContext& context, const SheetPart& where)
+        : context_(context), where_(where) {}
+
+    CellGrid grid;
+
+    void startElement(std::string_view name, const XmlAttributes& attributes) override {
+        if (inlineDepth_ > 0) {
+            ++inlineDepth_;
+            if (name == "rPh") {
+                phonetic_ = true;
+            } else if (name == "t" && !phonetic_) {
+                collecting_ = &inlineText_;
+            }
+        } else if (inCell_) {
+            if (name == "v") {
+                value_.clear();
+                collecting_ = &value_;
+            } else if (name == "is") {
+                inlineText_.clear();
+                inlineDepth_ = 1;
+                phonetic_ = false;
+            }
+        } else if (name == "row") {
+            const std::optional<long long> number = wholeNumber(attributes.value("r"));
+            rowNumber_ = number && *number > rowNumber_ ? *number : rowNumber_ + 1;
+        } else if (name == "c") {
+            startCell(attributes);
+        }
+    }
+
+    void endElement(std::string_view name) override {
+        if (inlineDepth_ > 0) {
+            if (name == "t") {
+                collecting_ = nullptr;
+            } else if (name == "rPh") {
+                phonetic_ = false;
+            }
+            --inlineDepth_;
+        } else if (inCell_) {
+            if (name == "v") {
+                collecting_ = nullptr;
+            } else if (name == "c") {
+                endCell();
+            }
+        }
+    }
+
+    void text(std::string_view utf8Text) override {
+        if (collecting_ != nullptr) {
+            *collecting_ += utf8Text;
+        }
+    }
+
+private:
+    Place placeOfRow(long long row) const { return {where_.path, where_.sheet, row}; }
+
+    void startCell(const XmlAttributes& attributes) {
+        inCell_ = true;
+        type_ = attributes.value("t");
+        style_ = static_cast<int>(wholeNumber(attributes.value("s")).value_or(0));
+        value_.clear();
+        inlineText_.clear();
+        column_ = 0;
+        row_ = rowNumber_ - 1;
+        const std::string_view reference = attributes.value("r");
+        if (!reference.empty() && !parseReference(reference, column_, row_)) {
+            failAt(placeOfRow(rowNumber_),
+                   QStringLiteral("bad cell reference \"%1\"").arg(utf8(reference)));
+        }
+        if (reference.empty() && rowNumber_ == 0) {
+            failAt(placeOfRow(0), QStringLiteral("a cell without a reference stands outside any "
+                                                 "row"));
+        }
+        if (reference.empty() && static_cast<std::size_t>(row_) < grid.size()) {
+            column_ = static_cast<int>(grid[static_cast<std::size_t>(row_)].size());
+        }
+    }
+
+    void endCell() {
+        inCell_ = false;
+        collecting_ = nullptr;
+        Cell cell = cellValue(placeOfRow(row_ + 1));
+        if (cell.kind == CellKind::empty) {
+            return;
+        }
+        if (row_ >= maximumRows || column_ >= maximumColumns) {
+            failAt(placeOfRow(rowNumber_), QStringLiteral("a cell lies beyond the last row or "
+                                                          "column a sheet can have"));
+        }
+        const auto rowIndex = static_cast<std::size_t>(row_);
+        const auto columnIndex = static_cast<std::size_t>(column_);
+        // Counted before the grid grows, so that too large a sheet is refused before it is held.
+        const std::size_t newRows = rowIndex >= grid.size() ? rowIndex + 1 - grid.size() : 0;
+        const std::size_t rowSize = newRows > 0 ? 0 : grid[rowIndex].size();
+        const std::size_t newCells = columnIndex >= rowSize ? columnIndex + 1 - rowSize : 0;
+        cells_ += static_cast<long long>(newRows + newCells);
+        if (cells_ > maximumCells) {
+            failAt(placeOfRow(rowNumber_), QStringLiteral("the sheet is too large to import"));
+        }
+        if (newRows > 0) {
+            const std::size_t width = grid.empty() ? 0 : grid.back().size();
+            grid.resize(rowIndex + 1);
+            grid.back().reserve(width);
+        }
+        Row& cells = grid[rowIndex];
+        if (newCells > 0) {
+            cells.resize(columnIndex + 1);
+        }
+        cells[columnIndex] = std::move(cell);
+    }
+
+    Cell cellValue(const Place& place) const {
+        if (type_ == "s") {
+            const std::optional<long long> index = wholeNumber(value_);
+            if (!index || *index < 0 || *index >= context_.sharedStrings.size()) {
+                failAt(place, QStringLiteral("a cell names shared string %1, which is missing")
+                                  .arg(utf8(value_)));
+            }
+            return Cell::fromText(context_.sharedStrings[static_cast<qsizetype>(*index)]);
+        }
+        if (type_ == "inlineStr") {
+            return Cell::fromText(utf8(inlineText_));
+        }
+        if (type_ == "str" || type_ == "e") {
+            return Cell::fromText(utf8(value_));
+        }
+        if (type_ == "b") {
+            return Cell::fromBoolean(utf8(value_).trimmed() == QLatin1String("1"));
+        }
+        if (value_.empty()) {
+            return Cell();
+        }
+        if (type_ == "d") {
+            const QString text = utf8(value_);
+            const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+            if (!moment.isValid()) {
+                return Cell::fromText(text);
+            }
+            return Cell::fromDateTime(moment.date(), moment.time(), true,
+                                      text.contains(QLatin1Char('T')));
+        }
+        const std::optional<double> number = decimalNumber(value_);
+        if (!number) {
+            failAt(place,
+                   QStringLiteral("a cell holds \"%1\", which is no number").arg(utf8(value_)));
+        }
+        const DateShown shown =
+            style_ >= 0 && static_cast<std::size_t>(style_) < context_.styleDates.size()
+                ? context_.styleDates[static_cast<std::size_t>(style_)]
+                : DateShown::none;
+        return shown == DateShown::none ? Cell::fromNumber(*number)
+                                        : serialDateCell(*number, shown, context_.date1904);
+    }
+
+    const SheetContext& context_;
+    const SheetPart& where_;
+    long long rowNumber_ = 0;  // from 1, the row element being read; 0 before the first
+    long long cells_ = 0;
+    bool inCell_ = false;
+    std::string type_;
+    int style_ = 0;
+    int column_ = 0;
+    long long row_ = 0;
+    std::string value_;
+    std::string inlineText_;
+    int inlineDepth_ = 0;  // inside an <is>: how deep
+    bool phonetic_ = false;
+    std::string* collecting_ = nullptr;
+};
+
+}  // namespace
+
+QStringList readSharedStrings(const QByteArray& xml, const SheetPart& where) {
+    SharedStrings strings;
+    readXmlEvents(xml, strings, where.path, where.part);
+    return std::move(strings.strings);
+}
+
+CellGrid readSheetCells(const QByteArray& xml, const SheetContext& context,
+                        const SheetPart& where) {
+    SheetCells cells(context, where);
+    readXmlEvents(xml, cells, where.path, where.part);
+    return std::move(cells.grid);
+}
+
+}  // namespace vexa::importing

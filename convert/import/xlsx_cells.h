@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "convert/import/source_table.h"
+#include "convert/import/spreadsheet_dates.h"
+
+namespace vexa::importing {
+
+// Where a worksheet part comes from, for the messages about it.
+struct SheetPart {
+    QString path;   // the workbook file
+    QString sheet;  // the sheet's name
+    QString part;   // the part's name inside the workbook
+};
+
+// The texts of a shared string table (the <si> elements): each the text of its <t> elements,
+// phonetic runs (<rPh>) left out.
+QStringList readSharedStrings(const QByteArray& xml, const SheetPart& where);
+
+// What the cells of a sheet refer to elsewhere in the workbook.
+struct SheetContext {
+    const QStringList& sharedStrings;
+    const std::vector<DateShown>& styleDates;  // by style index
+    bool date1904 = false;
+};
+
+// The cells of one worksheet part: shared and inline strings as text, numbers, booleans, formula
+// results as stored, numbers whose style shows a date or time as date-time cells, error values as
+// their text. Cells without a reference follow the one before them in their row.
+CellGrid readSheetCells(const QByteArray& xml, const SheetContext& context, const SheetPart& where);
+
+}  // namespace vexa::importing
