@@ -38,7 +38,7 @@ namespace {
 using namespace vexa;
 using tables::DayNumber;
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 constexpr int codePage = 1252;  // the work area's language driver
 constexpr double megabyte = 1024.0 * 1024.0;
 
@@ -346,9 +346,12 @@ bool measure(const SourceFile& source, const std::vector<LogRow>& rows,
         return false;
     }
 
+    resetPeak();
+    const double appendBefore = statusMegabytes("VmRSS");
     const double appendSeconds = bench::medianSecondsAfter(
         [&] { emptyWorkArea(folder / "append"); }, [&] { appendRaw(prepared, *workArea); }, rounds);
     workArea.reset();
+    const double appendPeak = statusMegabytes("VmHWM");
 
     const std::size_t n = rows.size();
     const double total = readSeconds + storeSeconds;
@@ -361,8 +364,11 @@ bool measure(const SourceFile& source, const std::vector<LogRow>& rows,
                 rate(n, appendSeconds));
     std::printf("  total / raw append: %.2fx (goal <= 2x); store alone / raw append: %.2fx\n",
                 total / appendSeconds, storeSeconds / appendSeconds);
-    std::printf("  peak resident memory: %.0f MB%s, %.0f MB resident before reading\n", peak,
-                peakReset ? "" : " (since start: the peak could not be reset)", before);
+    std::printf(
+        "  peak resident memory: %.0f MB%s, %.0f MB resident before reading; the raw "
+        "append alone adds %.0f MB\n",
+        peak, peakReset ? "" : " (since start: the peak could not be reset)", before,
+        appendPeak - appendBefore);
     return true;
 }
 

@@ -54,11 +54,15 @@ Cell Cell::fromDateTime(QDate date, QTime time, bool hasDate, bool hasTime) {
     }
     cell.text.reserve(19);
     if (showDate) {
-        appendDigits(cell.text, date.year(), 4);
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        date.getDate(&year, &month, &day);
+        appendDigits(cell.text, year, 4);
         cell.text += QLatin1Char('-');
-        appendDigits(cell.text, date.month(), 2);
+        appendDigits(cell.text, month, 2);
         cell.text += QLatin1Char('-');
-        appendDigits(cell.text, date.day(), 2);
+        appendDigits(cell.text, day, 2);
     }
     if (hasTime) {
         if (showDate) {

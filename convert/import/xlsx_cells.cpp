@@ -35,11 +35,18 @@ std::optional<long long> wholeNumber(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    if (text.size() <= 18 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c); })) {
+    if (text.size() <= 18) {
         long long value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
+        for (const char c : text) {
+            if (!isDigit(c)) {
+                value = -1;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (value >= 0) {
+            return value;
+        }
     }
     bool ok = false;
     const long long value = utf8(text).toLongLong(&ok);
@@ -221,7 +228,7 @@ private:
     void endCell() {
         inCell_ = false;
         collecting_ = nullptr;
-        Cell cell = cellValue(placeOfRow(row_ + 1));
+        Cell cell = cellValue();
         if (cell.kind == CellKind::empty) {
             return;
         }
@@ -251,12 +258,15 @@ private:
         cells[columnIndex] = std::move(cell);
     }
 
-    Cell cellValue(const Place& place) const {
+    // The place of a failure is made only on failing: copying the file and sheet names for every
+    // cell would cost more than reading it.
+    Cell cellValue() const {
         if (type_ == "s") {
             const std::optional<long long> index = wholeNumber(value_);
             if (!index || *index < 0 || *index >= context_.sharedStrings.size()) {
-                failAt(place, QStringLiteral("a cell names shared string %1, which is missing")
-                                  .arg(utf8(value_)));
+                failAt(placeOfRow(row_ + 1),
+                       QStringLiteral("a cell names shared string %1, which is missing")
+                           .arg(utf8(value_)));
             }
             return Cell::fromText(context_.sharedStrings[static_cast<qsizetype>(*index)]);
         }
@@ -283,7 +293,7 @@ private:
         }
         const std::optional<double> number = decimalNumber(value_);
         if (!number) {
-            failAt(place,
+            failAt(placeOfRow(row_ + 1),
                    QStringLiteral("a cell holds \"%1\", which is no number").arg(utf8(value_)));
         }
         const DateShown shown =

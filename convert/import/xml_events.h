@@ -2,28 +2,32 @@
 
 #include <QByteArray>
 #include <QString>
+#include <span>
 #include <string_view>
 
 namespace vexa::importing {
 
-// The attributes of one start tag, as libxml2 hands them over.
+struct XmlAttribute {
+    std::string_view name;  // as written, with a namespace prefix if it has one
+    std::string_view value;
+};
+
+// The attributes of one start tag; valid while the handler is told about the tag.
 class XmlAttributes {
 public:
-    XmlAttributes(const unsigned char** attributes, int count)
-        : attributes_(attributes), count_(count) {}
+    explicit XmlAttributes(std::span<const XmlAttribute> attributes) : attributes_(attributes) {}
 
-    // The decoded value of the attribute without a namespace prefix of this name; empty when
-    // there is none.
+    // The value of the attribute of this name (without a namespace prefix); empty when there is
+    // none.
     std::string_view value(std::string_view name) const;
 
 private:
-    const unsigned char** attributes_;
-    int count_;
+    std::span<const XmlAttribute> attributes_;
 };
 
-// What an XML document holds, told in document order. Names are local names, without a
-// namespace prefix; text is decoded UTF-8 and may come in several pieces. A handler may throw:
-// the parse stops and the exception reaches the caller of readXmlEvents().
+// What an XML document holds, told in document order. Element names are local names, without a
+// namespace prefix; text is UTF-8 with its references replaced and its line ends made "\n", and
+// may come in several pieces. A handler may throw: the scan stops there.
 class XmlEventHandler {
 public:
     virtual ~XmlEventHandler() = default;
@@ -32,10 +36,12 @@ public:
     virtual void text(std::string_view utf8) = 0;
 };
 
-// Streams a document in memory through the handler, without building a tree: for the parts of a
-// workbook that run to hundreds of megabytes. Nothing is fetched from outside and a document type
-// declaration is refused, so that no entity can grow the text. A document that is not well-formed
-// throws ImportError naming the file, the part, the line and what is wrong.
+// Scans a document in memory through the handler, without building a tree: for the parts of a
+// workbook that run to hundreds of megabytes, where a general parser takes longer than all the
+// rest of an import. The document must be well-formed XML in UTF-8, in UTF-16 with a byte order
+// mark, or in an encoding its declaration names. Nothing is fetched from outside, and a document
+// type declaration is refused, so that no entity can grow the text. A document that breaks these
+// rules throws ImportError naming the file, the part, the line and what is wrong.
 void readXmlEvents(const QByteArray& document, XmlEventHandler& handler, const QString& path,
                    const QString& partName);
 
