@@ -8,6 +8,7 @@
 //
 // usage: wizard_import_bench [ROWS]   (default 100000)
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QString>
@@ -266,8 +267,11 @@ double statusMegabytes(std::string_view key) {
     return 0;
 }
 
-// Starts the peak over at the resident memory of now; false when the kernel does not allow it.
+// Starts the peak over at the resident memory of now, after handing the heap's free memory back,
+// so that what an earlier measurement left does not hide in it; false when the kernel does not
+// allow the reset.
 bool resetPeak() {
+    malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.close();

@@ -19,7 +19,7 @@ bool isImportable(char type) {
 }
 
 // Text without a character beyond ASCII, most of a log, needs no converter.
-std::string inCodePage(const QString& text, ui::CodePageEncoder& encoder) {
+std::string inCodePage(QStringView text, ui::CodePageEncoder& encoder) {
     std::string bytes(static_cast<std::size_t>(text.size()), '\0');
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t character = text[i].unicode();
@@ -36,7 +36,8 @@ bool isBlankText(const QString& text) {
 }
 
 std::optional<tables::DayNumber> dayOf(QDate date) {
-    const tables::CalendarDate calendar{date.year(), date.month(), date.day()};
+    tables::CalendarDate calendar;
+    date.getDate(&calendar.year, &calendar.month, &calendar.day);
     if (!date.isValid() || !tables::isValidDate(calendar)) {
         return std::nullopt;
     }
@@ -66,6 +67,13 @@ QString cellAsText(const Cell& cell, const DataFormats& formats) {
         }
     }
     return {};
+}
+
+// A cell's value as a text field holds it. Text cells are read where they stand, without the
+// copy that trimming a QString makes.
+std::string storedText(const Cell& cell, const DataFormats& formats, ui::CodePageEncoder& encoder) {
+    return cell.kind == CellKind::text ? inCodePage(QStringView(cell.text).trimmed(), encoder)
+                                       : inCodePage(cellAsText(cell, formats), encoder);
 }
 
 // Spreadsheets and tables hand over dates as day numbers when a column is not formatted as
@@ -218,7 +226,7 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
         QString reason;
         switch (assignment.field.type) {
             case 'C':
-                value.text = inCodePage(cellAsText(cell, formats_), encoder_);
+                value.text = storedText(cell, formats_, encoder_);
                 break;
             case 'D':
                 value.day = reader.date(reason);

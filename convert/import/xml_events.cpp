@@ -16,6 +16,8 @@ namespace {
 
 // Deeper nesting than any workbook part has; it bounds what a hostile document can make us hold.
 constexpr std::size_t maximumDepth = 4096;
+// More than any element of a workbook has; each attribute is checked against those before it.
+constexpr std::size_t maximumAttributes = 128;
 // "&#x" and leading zeros leave room for any character.
 constexpr std::size_t longestReference = 32;
 
@@ -53,6 +55,14 @@ void appendUtf8(std::string& text, char32_t code) {
         text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         text += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+[[noreturn]] void damaged(const QString& path, const QString& partName, long long line,
+                          const QString& problem) {
+    failAt({path}, QStringLiteral("the part \"%1\" is damaged (line %2: %3)")
+                       .arg(partName)
+                       .arg(line)
+                       .arg(problem));
 }
 
 std::string_view localName(std::string_view name) {
@@ -95,15 +105,11 @@ public:
         }
     }
 
+private:
     [[noreturn]] void fail(const char* where, const QString& problem) const {
-        const long long line = 1 + std::count(document_.data(), where, '\n');
-        failAt({path_}, QStringLiteral("the part \"%1\" is damaged (line %2: %3)")
-                            .arg(partName_)
-                            .arg(line)
-                            .arg(problem));
+        damaged(path_, partName_, 1 + std::count(document_.data(), where, '\n'), problem);
     }
 
-private:
     // The next `c` from `from` on, or the end. Most runs between markup are a few bytes long,
     // shorter than it takes to call memchr().
     const char* find(const char* from, char c) const {
@@ -290,6 +296,9 @@ private:
             if (at_ == beforeSpace) {
                 fail(at_, QStringLiteral("attributes must be separated by spaces"));
             }
+            if (attributes_.size() == maximumAttributes) {
+                fail(tag, QStringLiteral("a start tag holds too many attributes"));
+            }
             attribute(decodedCount);
         }
         const bool empty = *at_ == '/';
@@ -378,18 +387,12 @@ void readXmlEvents(const QByteArray& document, XmlEventHandler& handler, const Q
                    const QString& partName) {
     QString encoding;
     const std::optional<QByteArray> utf8 = xmlDocumentUtf8(document, encoding);
-    const auto damaged = [&](long long line, const QString& problem) {
-        failAt({path}, QStringLiteral("the part \"%1\" is damaged (line %2: %3)")
-                           .arg(partName)
-                           .arg(line)
-                           .arg(problem));
-    };
     if (!utf8) {
-        damaged(1, QStringLiteral("the encoding \"%1\" is not known").arg(encoding));
+        damaged(path, partName, 1,
+                QStringLiteral("the encoding \"%1\" is not known").arg(encoding));
     }
     if (const std::optional<std::size_t> bad = firstDisallowedByte(*utf8)) {
-        const auto before = utf8->first(static_cast<qsizetype>(*bad));
-        damaged(1 + before.count('\n'),
+        damaged(path, partName, 1 + utf8->first(static_cast<qsizetype>(*bad)).count('\n'),
                 QStringLiteral("byte %1 is not a character an XML document may hold").arg(*bad));
     }
     Scanner(std::string_view(utf8->constData(), static_cast<std::size_t>(utf8->size())), handler,

@@ -151,7 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"unknown encoding", "<?xml version='1.0' encoding='x-no-such'?><a/>",
                    "the encoding \"x-no-such\" is not known"},
         DamageCase{"nested too deeply", QByteArray("<a>").repeated(5000),
-                   "the elements are nested too deeply"}),
+                   "the elements are nested too deeply"},
+        DamageCase{"too many attributes",
+                   [] {
+                       QByteArray tag = "<a";
+                       for (int i = 0; i < 1000; ++i) {
+                           tag += " x" + QByteArray::number(i) + "='1'";
+                       }
+                       return tag + "/>";
+                   }(),
+                   "a start tag holds too many attributes"}),
     test::CaseName{});
 
 }  // namespace
