@@ -4,7 +4,8 @@
 // values, prepared beforehand as the cursor takes them. The rows carry twelve columns as a logging
 // program writes them: dates as "M/D/YYYY" text in the CSV and as date cells in the workbook,
 // times, frequencies as numbers, names and places with accented letters, remarks with commas and
-// quotes. After each kind the stored work area is compared with the rows it came from.
+// quotes. After each kind the stored work area is compared with the rows it came from, and the
+// peak resident memory of reading and storing is noted beside what the raw append alone takes.
 //
 // usage: wizard_import_bench [ROWS]   (default 100000)
 
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/logger_records.h"
@@ -297,83 +300,119 @@ importing::ImportSpecification specificationFor(const SourceFile& source) {
     return specification;
 }
 
-double rate(std::size_t rows, double seconds) {
-    return static_cast<double>(rows) / seconds;
-}
+// An empty work area for each run, opened with the index the program uses, before the clock
+// starts.
+class WorkAreaSlot {
+public:
+    explicit WorkAreaSlot(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-// Returns false when the work area does not hold the rows it was given.
-bool measure(const SourceFile& source, const std::vector<LogRow>& rows,
-             const std::filesystem::path& folder) {
+    void empty() {
+        table_.reset();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        table_ = std::make_unique<tables::DbaseTable>(tables::createWorkArea(folder_), "CALLSIGN",
+                                                      tables::Access::readWrite);
+    }
+    tables::DbaseTable& table() { return *table_; }
+    std::filesystem::path close() {
+        table_.reset();
+        return folder_ / "LogImp.DBF";
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<tables::DbaseTable> table_;
+};
+
+struct Measured {
+    double readSeconds = 0;
+    double storeSeconds = 0;
+    double appendSeconds = 0;
+    double residentBefore = 0;  // megabytes, before reading
+    double peak = 0;            // megabytes, while reading and storing
+    double appendAdds = 0;      // megabytes the raw append adds to what it starts from
+    bool peakReset = false;
+};
+
+// Nothing when the work area does not hold the rows it was given; the reason is printed.
+std::optional<Measured> measure(const SourceFile& source, const std::vector<LogRow>& rows,
+                                const std::filesystem::path& folder) {
     const std::vector<CursorRow> prepared = cursorRows(rows, source.timeWithSeconds);
-    const bool peakReset = resetPeak();
-    const double before = statusMegabytes("VmRSS");
-    std::printf("%s: %.1f MB\n", source.label, static_cast<double>(source.bytes) / megabyte);
+    Measured measured;
+    measured.peakReset = resetPeak();
+    measured.residentBefore = statusMegabytes("VmRSS");
 
     const importing::ImportSpecification specification = specificationFor(source);
     importing::SourceTable table;
-    const double readSeconds = bench::medianSecondsAfter(
+    measured.readSeconds = bench::medianSecondsAfter(
         [&] { table = {}; }, [&] { table = importing::readSpecifiedTable(specification); }, rounds);
     if (table.rows.size() != rows.size()) {
         std::printf("  the table holds %zu rows, not %zu\n", table.rows.size(), rows.size());
-        return false;
+        return std::nullopt;
     }
 
-    const std::filesystem::path wizardFolder = folder / "wizard";
-    std::unique_ptr<tables::DbaseTable> workArea;
-    const auto emptyWorkArea = [&](const std::filesystem::path& at) {
-        workArea.reset();
-        std::filesystem::remove_all(at);
-        std::filesystem::create_directories(at);
-        workArea = std::make_unique<tables::DbaseTable>(tables::createWorkArea(at), "CALLSIGN",
-                                                        tables::Access::readWrite);
-    };
+    WorkAreaSlot wizard(folder / "wizard");
     importing::ImportOutcome outcome;
-    const double storeSeconds = bench::medianSecondsAfter(
-        [&] { emptyWorkArea(wizardFolder); },
+    measured.storeSeconds = bench::medianSecondsAfter(
+        [&] { wizard.empty(); },
         [&] {
             const importing::RowConverter converter(table.columns, specification.mapping,
                                                     tables::workAreaFields(), specification.formats,
                                                     codePage);
-            outcome = importing::storeRows(table, converter, *workArea);
+            outcome = importing::storeRows(table, converter, wizard.table());
         },
         rounds);
-    workArea.reset();
-    const double peak = statusMegabytes("VmHWM");
+    const std::filesystem::path stored = wizard.close();
+    measured.peak = statusMegabytes("VmHWM");
     table = {};
     if (outcome.end != importing::ImportOutcome::End::completed || outcome.skipped != 0) {
         std::printf("  %s\n", importing::closingMessage(outcome).toStdString().c_str());
-        return false;
+        return std::nullopt;
     }
-    if (const std::string difference = firstDifference(wizardFolder / "LogImp.DBF", prepared);
-        !difference.empty()) {
+    if (const std::string difference = firstDifference(stored, prepared); !difference.empty()) {
         std::printf("  the work area differs from the rows: %s\n", difference.c_str());
-        return false;
+        return std::nullopt;
     }
 
     resetPeak();
-    const double appendBefore = statusMegabytes("VmRSS");
-    const double appendSeconds = bench::medianSecondsAfter(
-        [&] { emptyWorkArea(folder / "append"); }, [&] { appendRaw(prepared, *workArea); }, rounds);
-    workArea.reset();
-    const double appendPeak = statusMegabytes("VmHWM");
+    const double appendStart = statusMegabytes("VmRSS");
+    WorkAreaSlot raw(folder / "append");
+    measured.appendSeconds = bench::medianSecondsAfter(
+        [&] { raw.empty(); }, [&] { appendRaw(prepared, raw.table()); }, rounds);
+    raw.close();
+    measured.appendAdds = statusMegabytes("VmHWM") - appendStart;
+    return measured;
+}
 
-    const std::size_t n = rows.size();
-    const double total = readSeconds + storeSeconds;
-    std::printf("  read (readSpecifiedTable): %7.3f s %10.0f rows/s\n", readSeconds,
-                rate(n, readSeconds));
-    std::printf("  store (storeRows):         %7.3f s %10.0f rows/s\n", storeSeconds,
-                rate(n, storeSeconds));
-    std::printf("  total:                     %7.3f s %10.0f rows/s\n", total, rate(n, total));
-    std::printf("  raw append, same values:   %7.3f s %10.0f rows/s\n", appendSeconds,
-                rate(n, appendSeconds));
+void report(const Measured& m, std::size_t rows) {
+    const auto line = [rows](const char* what, double seconds) {
+        std::printf("  %-27s %7.3f s %10.0f rows/s\n", what, seconds,
+                    static_cast<double>(rows) / seconds);
+    };
+    const double total = m.readSeconds + m.storeSeconds;
+    line("read (readSpecifiedTable):", m.readSeconds);
+    line("store (storeRows):", m.storeSeconds);
+    line("total:", total);
+    line("raw append, same values:", m.appendSeconds);
     std::printf("  total / raw append: %.2fx (goal <= 2x); store alone / raw append: %.2fx\n",
-                total / appendSeconds, storeSeconds / appendSeconds);
+                total / m.appendSeconds, m.storeSeconds / m.appendSeconds);
     std::printf(
-        "  peak resident memory: %.0f MB%s, %.0f MB resident before reading; the raw "
-        "append alone adds %.0f MB\n",
-        peak, peakReset ? "" : " (since start: the peak could not be reset)", before,
-        appendPeak - appendBefore);
-    return true;
+        "  peak resident memory: %.0f MB%s, %.0f MB resident before reading; the raw append "
+        "alone adds %.0f MB\n",
+        m.peak, m.peakReset ? "" : " (since start: the peak could not be reset)", m.residentBefore,
+        m.appendAdds);
+}
+
+// The processor's name as the kernel gives it.
+std::string processorName() {
+    std::ifstream cpu("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpu, line)) {
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown processor";
 }
 
 }  // namespace
@@ -391,8 +430,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < count; ++i) {
         rows.push_back(logRow(random));
     }
-    std::printf("%zu rows of %zu columns; %u hardware threads; median of %d runs\n", count,
-                std::size(columnNames), std::thread::hardware_concurrency(), rounds);
+    std::printf("%zu rows of %zu columns; median of %d runs; %s, %u hardware threads\n", count,
+                std::size(columnNames), rounds, processorName().c_str(),
+                std::thread::hardware_concurrency());
 
     const SourceFile sources[] = {
         {"CSV (text, UTF-8)", importing::SourceKind::text, folder / "log.csv",
@@ -402,7 +442,12 @@ int main(int argc, char** argv) {
     };
     bool stored = true;
     for (const SourceFile& source : sources) {
-        stored = measure(source, rows, folder) && stored;
+        std::printf("%s: %.1f MB\n", source.label, static_cast<double>(source.bytes) / megabyte);
+        const std::optional<Measured> measured = measure(source, rows, folder);
+        if (measured) {
+            report(*measured, rows.size());
+        }
+        stored = stored && measured.has_value();
     }
     std::filesystem::remove_all(folder);
     return stored ? 0 : 1;
