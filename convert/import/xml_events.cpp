@@ -65,6 +65,12 @@ void appendUtf8(std::string& text, char32_t code) {
                        .arg(problem));
 }
 
+// Names are a few bytes long, shorter than it takes to call memcmp(), and compared for every tag.
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return x == y; });
+}
+
 std::string_view localName(std::string_view name) {
     const std::size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -158,7 +164,7 @@ private:
             return;
         }
         const std::string_view raw(begin, static_cast<std::size_t>(end - begin));
-        if (raw.find_first_of("&\r") == std::string_view::npos) {
+        if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\r'; })) {
             handler_.text(raw);
             return;
         }
@@ -266,7 +272,7 @@ private:
             fail(tag, QStringLiteral("an end tag is not closed with \">\""));
         }
         ++at_;
-        if (open_.empty() || open_.back() != closed) {
+        if (open_.empty() || !sameName(open_.back(), closed)) {
             fail(tag,
                  QStringLiteral("the end tag </%1> does not match the open element")
                      .arg(QString::fromUtf8(closed.data(), static_cast<qsizetype>(closed.size()))));
@@ -338,7 +344,8 @@ private:
         if (value.find('<') != std::string_view::npos) {
             fail(start, QStringLiteral("an attribute value holds \"<\""));
         }
-        if (value.find_first_of("&\t\n\r") != std::string_view::npos) {
+        if (std::any_of(value.begin(), value.end(),
+                        [](char c) { return c == '&' || c == '\t' || c == '\n' || c == '\r'; })) {
             // Kept apart for each attribute of the tag, as the views into them must stay valid
             // until the handler has the tag.
             if (decodedValues_.size() <= decodedCount) {
@@ -376,7 +383,7 @@ private:
 
 std::string_view XmlAttributes::value(std::string_view name) const {
     for (const XmlAttribute& attribute : attributes_) {
-        if (attribute.name == name) {
+        if (sameName(attribute.name, name)) {
             return attribute.value;
         }
     }
