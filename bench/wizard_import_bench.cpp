@@ -270,11 +270,17 @@ double statusMegabytes(std::string_view key) {
     return 0;
 }
 
-// Starts the peak over at the resident memory of now, after handing the heap's free memory back,
-// so that what an earlier measurement left does not hide in it; false when the kernel does not
-// allow the reset.
-bool resetPeak() {
+// Merges the chunks that an earlier run freed and hands free memory back, off the clock, before
+// every run: each then starts as the first in a process does, sorting out nothing an earlier one
+// left and taking its memory fresh from the system.
+void tidyHeap() {
     malloc_trim(0);
+}
+
+// Starts the peak over at the resident memory of now, after tidying the heap, so that what an
+// earlier measurement left does not hide in it; false when the kernel does not allow the reset.
+bool resetPeak() {
+    tidyHeap();
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.close();
@@ -345,7 +351,11 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
     const importing::ImportSpecification specification = specificationFor(source);
     importing::SourceTable table;
     measured.readSeconds = bench::medianSecondsAfter(
-        [&] { table = {}; }, [&] { table = importing::readSpecifiedTable(specification); }, rounds);
+        [&] {
+            table = {};
+            tidyHeap();
+        },
+        [&] { table = importing::readSpecifiedTable(specification); }, rounds);
     if (table.rows.size() != rows.size()) {
         std::printf("  the table holds %zu rows, not %zu\n", table.rows.size(), rows.size());
         return std::nullopt;
@@ -354,7 +364,10 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
     WorkAreaSlot wizard(folder / "wizard");
     importing::ImportOutcome outcome;
     measured.storeSeconds = bench::medianSecondsAfter(
-        [&] { wizard.empty(); },
+        [&] {
+            wizard.empty();
+            tidyHeap();
+        },
         [&] {
             const importing::RowConverter converter(table.columns, specification.mapping,
                                                     tables::workAreaFields(), specification.formats,
@@ -378,7 +391,11 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
     const double appendStart = statusMegabytes("VmRSS");
     WorkAreaSlot raw(folder / "append");
     measured.appendSeconds = bench::medianSecondsAfter(
-        [&] { raw.empty(); }, [&] { appendRaw(prepared, raw.table()); }, rounds);
+        [&] {
+            raw.empty();
+            tidyHeap();
+        },
+        [&] { appendRaw(prepared, raw.table()); }, rounds);
     raw.close();
     measured.appendAdds = statusMegabytes("VmHWM") - appendStart;
     return measured;
