@@ -59,7 +59,7 @@ void installBusErrorHandler() {
     pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     struct sigaction action {};
     action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, &previousHandler);
 }
@@ -109,7 +109,7 @@ FileView::~FileView() {
 }
 
 void FileView::readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
-    if (start_ == nullptr) {
+    if (start_ == nullptr || offset + bytes.size() > reach_) {
         file_.readAt(offset, bytes);
         return;
     }

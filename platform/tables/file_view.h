@@ -19,7 +19,7 @@ public:
     FileView(const FileView&) = delete;
     FileView& operator=(const FileView&) = delete;
 
-    // Copies exactly bytes.size() bytes from offset; offset + bytes.size() must lie within reach.
+    // Copies exactly bytes.size() bytes from offset (beyond the reach, through the file).
     void readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const;
 
 private:

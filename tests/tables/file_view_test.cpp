@@ -1,5 +1,6 @@
-// A table that another program shortens while a cursor has it open (as a pack elsewhere would):
-// every read of what the file no longer holds is an error naming the file, never a crash.
+// Records read where the file holds them: what the file holds at the moment of the read, and a
+// table that another program shortens while a cursor has it open (as a pack elsewhere would),
+// where every read of what the file no longer holds is an error naming the file, never a crash.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/tables/dbase_create.h"
@@ -69,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShortenedTable,
                                            ShortenedCase{"ten records kept, call sign order",
                                                          "CALLSIGN", 10}),
                          test::CaseName{});
+
+// What the file holds when it is read: bytes written after the view was made, within the mapped
+// reach and beyond it, where reads go through the file.
+TEST(FileView, ReadsWhatTheFileHoldsNow) {
+    test::TempFolder folder;
+    const std::filesystem::path path = folder / "grows.bin";
+    std::string content;
+    for (int i = 0; i < 9000; ++i) {
+        content += static_cast<char>('a' + i % 26);
+    }
+    test::writeBytes(path, content.substr(0, 3000));
+    TableFile file(path, TableFile::Mode::readWrite);
+    const FileView view(file, 8192);
+    file.writeAt(3000, {reinterpret_cast<const std::uint8_t*>(content.data()) + 3000, 6000});
+    for (const auto& [offset, length] : {std::pair{0, 3000}, {2990, 20}, {8000, 1000}}) {
+        std::vector<std::uint8_t> bytes(length);
+        view.readAt(offset, bytes);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content.substr(offset, length))
+            << offset;
+    }
+}
 
 // The guard covers the tables' own mappings only: any other bus error still ends the process.
 TEST(ShortenedFile, ABusErrorOutsideATableStillEndsTheProcess) {
