@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -43,9 +44,13 @@ void onBusError(int signal, siginfo_t* info, void* context) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (Region& r : regions) {
         if (address >= r.start.load() && address < r.end.load()) {
+            const int interruptedErrno = errno;
             void* page = reinterpret_cast<void*>(address & ~(pageSize - 1));
-            if (mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
-                MAP_FAILED) {
+            const bool replaced =
+                mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+                MAP_FAILED;
+            errno = interruptedErrno;
+            if (replaced) {
                 r.cutShort.store(true);
                 return;
             }
