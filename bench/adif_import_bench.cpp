@@ -125,10 +125,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(result.recordsWritten) / processSeconds);
     }
     const double peak = peakMegabytes();
-    std::printf(
-        "peak memory after processing (the table engine holds the work area's records):"
-        " %.1f MB\n",
-        peak);
+    std::printf("peak memory after processing: %.1f MB; goal file + 64 MB = %.1f MB\n", peak,
+                fileMegabytes + 64);
 
     const std::vector<Contact> contacts = contactsOf(processed);
     const std::filesystem::path appended = tables::createWorkArea(folder / "append");

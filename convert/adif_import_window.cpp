@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <string>
+#include <string_view>
 
 #include "convert/adif_list_boxes.h"
 
@@ -167,12 +169,21 @@ void TfmADIFImport::LoadBtnClick() {
 void TfmADIFImport::ProcessBtnClick() {
     const RunGuard guard(*this);
     RichEdit1->clear();
-    const vexa::adif::ProcessResult result = import_.process(workArea_, [this](std::size_t count) {
-        Label2->setText(QString::number(count));
-        ProgressBar1->setValue(static_cast<int>(count));
-        letWindowRepaint();
-    });
-    RichEdit1->setPlainText(fromLocal(result.trace, import_.isUtf8()));
+    // One text rather than a list of lines, which would take several times the memory of the
+    // file for a large one.
+    std::string trace;
+    import_.process(
+        workArea_,
+        [this](std::size_t count) {
+            Label2->setText(QString::number(count));
+            ProgressBar1->setValue(static_cast<int>(count));
+            letWindowRepaint();
+        },
+        [&trace](std::string_view line) {
+            trace += line;
+            trace += "\r\n";
+        });
+    RichEdit1->setPlainText(fromLocal(trace, import_.isUtf8()));
     ProgressBar1->setValue(0);
 }
 

@@ -257,7 +257,8 @@ void SourceFilePage::initializePage() {
     codePage_->setCurrentText(specification.options.spreadsheetCodePage);
     tables_->clear();
     triedFile_.clear();
-    if (QFileInfo(fileName_->text()).isFile()) {
+    if (QFileInfo(QDir(wizard_.programFolder()).absoluteFilePath(specification.sourceFile))
+            .isFile()) {
         listTables();
         tables_->setCurrentText(specification.tableName);
     }

@@ -62,9 +62,9 @@ bool AdifImport::undo(std::optional<std::size_t> selected) {
     return true;
 }
 
-ProcessResult AdifImport::process(tables::TableCursor& workArea,
-                                  const ProcessProgress& progress) const {
-    return processRecords({text_, utf8_, fieldsFound_}, workArea, progress);
+ProcessResult AdifImport::process(tables::TableCursor& workArea, const ProcessProgress& progress,
+                                  const ProcessTrace& trace) const {
+    return processRecords({text_, utf8_, fieldsFound_}, workArea, progress, trace);
 }
 
 void AdifImport::addWorkAreaField(std::string name) {

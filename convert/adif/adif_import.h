@@ -36,8 +36,8 @@ public:
     bool undo(std::optional<std::size_t> selected);
 
     // Appends the loaded records to the work area through the mapping entries.
-    ProcessResult process(tables::TableCursor& workArea,
-                          const ProcessProgress& progress = {}) const;
+    ProcessResult process(tables::TableCursor& workArea, const ProcessProgress& progress = {},
+                          const ProcessTrace& trace = {}) const;
 
     const std::string& loadedText() const { return text_; }
     bool isUtf8() const { return utf8_; }

@@ -151,7 +151,7 @@ private:
 }  // namespace
 
 ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& workArea,
-                             const ProcessProgress& progress) {
+                             const ProcessProgress& progress, const ProcessTrace& trace) {
     const std::vector<Mapping> mappings = mappingsOf(input.entries);
     const std::string_view text = input.text;
     ProcessResult result;
@@ -174,7 +174,9 @@ ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& wor
                                               : text.substr(close + 1, next - close - 1);
             if (isEndOfRecord(tag)) {
                 ++result.recordCount;
-                result.trace += "=== END OF RECORD ===\r\n";
+                if (trace) {
+                    trace("=== END OF RECORD ===");
+                }
                 writer.post();
                 if (progress) {
                     progress(result.recordCount);
@@ -189,10 +191,10 @@ ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& wor
                 if (mapping.entry.find(key) == std::string_view::npos) {
                     continue;
                 }
-                result.trace += mapping.name;
-                result.trace += "\r\n";
-                result.trace += trimmed(data);
-                result.trace += "\r\n";
+                if (trace) {
+                    trace(mapping.name);
+                    trace(trimmed(data));
+                }
                 writer.write(mapping, data, result.recordCount + 1);
             }
         }

@@ -13,14 +13,15 @@ namespace vexa::adif {
 struct ProcessResult {
     std::size_t recordCount = 0;     // end-of-record markers passed
     std::size_t recordsWritten = 0;  // work-area records posted
-    // Lines ending with CR LF: for each mapped tag its work-area name and its trimmed data;
-    // "=== END OF RECORD ===" after each end-of-record marker. One text rather than a list of
-    // lines, which would take several times the memory of the file for a large one.
-    std::string trace;
 };
 
 // Called after each end-of-record marker with the count so far.
 using ProcessProgress = std::function<void(std::size_t recordCount)>;
+
+// Receives the trace one line at a time, without its line end: for each mapped tag its work-area
+// name, then its trimmed data; "=== END OF RECORD ===" after each end-of-record marker. Only the
+// caller that shows it keeps it: for a large file it takes about half the file's size.
+using ProcessTrace = std::function<void(std::string_view line)>;
 
 struct ProcessInput {
     std::string_view text;                    // the records part of the loaded file
@@ -33,6 +34,6 @@ struct ProcessInput {
 // that no end-of-record marker closed, or that was in hand when the run failed, is cancelled; the
 // error names the ADIF record.
 ProcessResult processRecords(const ProcessInput& input, tables::TableCursor& workArea,
-                             const ProcessProgress& progress = {});
+                             const ProcessProgress& progress = {}, const ProcessTrace& trace = {});
 
 }  // namespace vexa::adif

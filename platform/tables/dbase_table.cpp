@@ -22,6 +22,10 @@ constexpr std::uint8_t endOfFile = 0x1A;
 // another process sees the appended records in index order after such a batch; a writer killed
 // before then leaves an index that the next opening for writing rebuilds.
 constexpr std::uint32_t fewestAppendsPerIndexWrite = 4096;
+// The records are read where the file holds them, up to this reach: a walk in index order visits
+// them in any order, and a table of any size costs no memory for them.
+constexpr std::uint64_t largestHeader = 0x10000;
+constexpr std::uint64_t largestRecords = 2ULL << 30;
 
 std::vector<std::uint8_t> readHead(const TableFile& file) {
     const std::uint64_t size = file.size();
@@ -66,19 +70,16 @@ std::filesystem::path productionIndexPath(const std::filesystem::path& dbfPath) 
 }
 
 DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view indexTag, Access access)
-    : dbf_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite) {
+    : dbf_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite),
+      records_(dbf_, largestHeader + largestRecords) {
     if (access != Access::readOnly) {
         dbf_.lockForWriting();
     }
     structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
-    // The records are held in memory: a walk in index order visits them in any order.
-    constexpr std::uint64_t largestTable = 2ULL << 30;
     if (static_cast<std::uint64_t>(structure_.recordCount) * structure_.recordLength >
-        largestTable) {
+        largestRecords) {
         fail(dbf_.name(), "is larger than the 2 GiB of records this program reads");
     }
-    records_.resize(static_cast<std::size_t>(structure_.recordCount) * structure_.recordLength);
-    dbf_.readAt(structure_.headerLength, records_);
     if (structure_.productionIndex && access != Access::indexRebuild) {
         const std::filesystem::path mdxPath = productionIndexPath(path);
         mdx_ = std::make_unique<MdxFile>(mdxPath, access == Access::readWrite);
@@ -189,21 +190,23 @@ int DbaseTable::codePage() const {
     return codePageOfDriver(structure_.languageDriver);
 }
 
-const std::uint8_t* DbaseTable::recordAt(std::uint32_t record) const {
+void DbaseTable::loadRecord(std::uint32_t record, std::vector<std::uint8_t>& bytes) const {
     if (record == 0 || record > structure_.recordCount) {
         fail(dbf_.name(), "no such record", record);
     }
-    const std::uint8_t* bytes =
-        records_.data() + static_cast<std::size_t>(record - 1) * structure_.recordLength;
+    bytes.resize(structure_.recordLength);
+    records_.readAt(
+        structure_.headerLength + static_cast<std::uint64_t>(record - 1) * structure_.recordLength,
+        bytes);
     if (bytes[0] != liveMark && bytes[0] != deletedMark) {
         fail(dbf_.name(), "its deletion mark is neither blank nor '*'", record);
     }
-    return bytes;
 }
 
 std::vector<std::uint8_t> DbaseTable::readRecord(std::uint32_t record) const {
-    const std::uint8_t* bytes = recordAt(record);
-    return {bytes, bytes + structure_.recordLength};
+    std::vector<std::uint8_t> bytes;
+    loadRecord(record, bytes);
+    return bytes;
 }
 
 std::vector<std::uint8_t> DbaseTable::keyOf(std::size_t tag, std::uint32_t record,
@@ -239,10 +242,10 @@ void DbaseTable::settle() {
                                    std::to_string(record) +
                                    ", which the table does not hold; rebuild the indexes");
         }
-        const std::uint8_t* bytes = recordAt(record);
-        if (visible(record, bytes)) {
+        loadRecord(record, candidate_);
+        if (visible(record, candidate_.data())) {
             current_ = record;
-            record_.assign(bytes, bytes + structure_.recordLength);
+            record_.swap(candidate_);
             return;
         }
         advance();
@@ -286,19 +289,23 @@ void DbaseTable::next() {
 
 std::size_t DbaseTable::recordCount() const {
     std::size_t count = 0;
+    std::vector<std::uint8_t> bytes;
+    const auto counts = [&](std::uint32_t record) {
+        loadRecord(record, bytes);
+        return visible(record, bytes.data());
+    };
     if (activeTag_) {
         MdxPosition at;
         for (bool more = mdx_->first(*activeTag_, at); more; more = mdx_->next(*activeTag_, at)) {
             const std::uint32_t record = mdx_->recordAt(*activeTag_, at);
-            if (record != 0 && record <= structure_.recordCount &&
-                visible(record, recordAt(record))) {
+            if (record != 0 && record <= structure_.recordCount && counts(record)) {
                 ++count;
             }
         }
         return count;
     }
     for (std::uint32_t record = 1; record <= structure_.recordCount; ++record) {
-        if (visible(record, recordAt(record))) {
+        if (counts(record)) {
             ++count;
         }
     }
@@ -374,11 +381,11 @@ void DbaseTable::gotoBookmark(std::uint64_t bookmark) {
         fail(dbf_.name(), "has no record " + std::to_string(bookmark) + " to go back to");
     }
     const auto record = static_cast<std::uint32_t>(bookmark);
-    const std::uint8_t* bytes = recordAt(record);
-    if (!visible(record, bytes)) {
+    std::vector<std::uint8_t> bytes = readRecord(record);
+    if (!visible(record, bytes.data())) {
         fail(dbf_.name(), "the record to go back to was deleted or is filtered out", record);
     }
-    reposition(record, std::vector<std::uint8_t>(bytes, bytes + structure_.recordLength));
+    reposition(record, std::move(bytes));
 }
 
 void DbaseTable::post() {
@@ -396,7 +403,6 @@ void DbaseTable::post() {
         std::vector<std::uint8_t> bytes = buffer_;
         bytes.push_back(endOfFile);
         dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, bytes);
-        records_.insert(records_.end(), buffer_.begin(), buffer_.end());
         structure_.recordCount = record;
         writeHeaderCounts();
         if (mdx_) {
@@ -411,7 +417,6 @@ void DbaseTable::post() {
     } else {
         const std::vector<std::uint8_t> old = readRecord(record);
         dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
-        std::copy(buffer_.begin(), buffer_.end(), records_.begin() + (record - 1) * recordLength);
         writeHeaderCounts();
         if (mdx_) {
             for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
@@ -441,7 +446,6 @@ void DbaseTable::remove() {
     dbf_.writeAt(structure_.headerLength +
                      static_cast<std::uint64_t>(current_ - 1) * structure_.recordLength,
                  {&mark, 1});
-    records_[static_cast<std::size_t>(current_ - 1) * structure_.recordLength] = mark;
     writeHeaderCounts();
     flush();
     advance();
@@ -565,11 +569,11 @@ bool DbaseTable::gotoKey() {
         if (record == 0 || record > structure_.recordCount) {
             continue;
         }
-        const std::uint8_t* bytes = recordAt(record);
-        if (visible(record, bytes)) {
+        loadRecord(record, candidate_);
+        if (visible(record, candidate_.data())) {
             position_ = at;
             current_ = record;
-            record_.assign(bytes, bytes + structure_.recordLength);
+            record_.swap(candidate_);
             return true;
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/tables/dbf_structure.h"
+#include "platform/tables/file_view.h"
 #include "platform/tables/mdx_file.h"
 #include "platform/tables/record_filter.h"
 #include "platform/tables/table_cursor.h"
@@ -94,7 +95,8 @@ private:
     enum class State { browsing, editing, appending, enteringKey };
 
     const DbfField& field(std::string_view name) const;
-    const std::uint8_t* recordAt(std::uint32_t record) const;
+    // Reads record n (from 1) into bytes.
+    void loadRecord(std::uint32_t record, std::vector<std::uint8_t>& bytes) const;
     // The number of the record whose fields are read or written: the one being composed gets
     // the next number.
     std::uint32_t recordInHand() const;
@@ -109,6 +111,7 @@ private:
     bool indexCoversLastRecord() const;
 
     TableFile dbf_;
+    FileView records_;
     DbfStructure structure_;
     std::unique_ptr<MdxFile> mdx_;
     std::optional<std::size_t> activeTag_;
@@ -119,8 +122,8 @@ private:
     MdxPosition position_;
     std::uint32_t naturalPosition_ = 0;
     std::uint32_t current_ = 0;
-    std::vector<std::uint8_t> records_;  // every record, as in the file
     std::vector<std::uint8_t> record_;
+    std::vector<std::uint8_t> candidate_;  // a record the walk looks at before it is current
     std::vector<std::uint8_t> buffer_;
     std::optional<RecordFilter> filter_;
     bool filtered_ = false;

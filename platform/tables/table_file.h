@@ -21,6 +21,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     const std::string& name() const { return name_; }
     bool writable() const { return mode_ != Mode::read; }
+    // For mapping the file (FileView).
+    int descriptor() const { return fd_; }
 
     std::uint64_t size() const;
     // Reads exactly bytes.size() bytes; a file that ends earlier is an error.

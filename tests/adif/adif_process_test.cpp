@@ -148,9 +148,11 @@ TEST(ProcessingTwice, AppendsEveryRecordAgain) {
 
 TEST(ProcessingTrace, NamesDataAndRecordEnds) {
     WorkArea workArea;
-    const auto result = processRecords(
-        {"<C:2>K1 <X:1>y<EOR>", false, Entries{"<C:  =  Callsign", "<X:"}}, workArea.cursor());
-    EXPECT_EQ(result.trace, "Callsign\r\nK1\r\n=== END OF RECORD ===\r\n");
+    std::vector<std::string> lines;
+    processRecords({"<C:2>K1 <X:1>y<EOR>", false, Entries{"<C:  =  Callsign", "<X:"}},
+                   workArea.cursor(), {},
+                   [&lines](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"Callsign", "K1", "=== END OF RECORD ==="}));
 }
 
 TEST(ProcessingFailure, DatePieceNotANumberStopsAndDiscardsTheRecordInHand) {

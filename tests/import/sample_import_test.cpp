@@ -109,6 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Name", "Name"}, {"City", "City"}},
                    {record({"Alice", "Z\xFCrich"}), record({"Bob", "K\xF6ln"}),
                     record({"Chlo\xE9", "Paris"}), record({"Dmitri", "Moskva"})}},
+        SampleCase{
+            "lotus",
+            "sample.wk1",
+            SourceKind::lotus,
+            nothing,
+            {{"Name", "Name"}, {"City", "City"}, {"Power", "Count"}},
+            {record({"Alice", "Zurich", "", "", "3"}), record({"Bob", "Koeln", "", "", "10"}),
+             record({"Chloe", "Paris", "", "", ""}), record({"Dmitri", "Moskva", "", "", "42"})}},
         SampleCase{"xml_child_elements",
                    "records.xml",
                    SourceKind::xml,
@@ -125,7 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
             {{"Name", "ShortTextCol"}, {"Date", "DateCol"}},
             {record({"Hello", "", "2021-12-02"}), record({"Year 1999", "", "9999-01-01"}),
              record({"Pre-1900 years", "", "1899-01-01"}),
-             record({"Pre-1000 years", "", "0633-01-01"})}}),
+             record({"Pre-1000 years", "", "0633-01-01"})}},
+        SampleCase{"access_2007",
+                   "mdb/ASampleDatabase.accdb",
+                   SourceKind::access,
+                   [](ImportSpecification& specification) {
+                       specification.tableName = QStringLiteral("Asset Items");
+                       specification.options.rows.lastRow = 1;
+                   },
+                   {{"Name", "Make"}, {"Date", "Acquired"}, {"Power", "Cost"}},
+                   {record({"GEO Rocket", "", "1997-09-02", "", "1995.5"})}}),
     test::CaseName());
 
 }  // namespace

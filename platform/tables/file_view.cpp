@@ -1,0 +1,129 @@
+#include "platform/tables/file_view.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/tables/table_error.h"
+
+namespace vexa::tables {
+namespace {
+
+// A mapped view the bus-error handler knows. A file shortened under a mapping raises SIGBUS on
+// the next read past its new end; the handler puts a page of zeros where the fault was, marks the
+// view as cut short and lets the read finish, and the reader then throws.
+struct Region {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> cutShort{false};
+};
+
+constexpr int regionCount = 256;
+Region regions[regionCount];
+std::mutex slotsInUse;
+std::uintptr_t pageSize = 4096;
+struct sigaction previousHandler {};
+
+void forwardBusError(int signal, siginfo_t* info, void* context) {
+    if ((previousHandler.sa_flags & SA_SIGINFO) != 0) {
+        previousHandler.sa_sigaction(signal, info, context);
+    } else if (previousHandler.sa_handler != SIG_DFL && previousHandler.sa_handler != SIG_IGN) {
+        previousHandler.sa_handler(signal);
+    } else {
+        // The faulting read runs again on return and ends the process as it would have.
+        sigaction(SIGBUS, &previousHandler, nullptr);
+    }
+}
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (Region& r : regions) {
+        if (address >= r.start.load() && address < r.end.load()) {
+            const int interruptedErrno = errno;
+            void* page = reinterpret_cast<void*>(address & ~(pageSize - 1));
+            const bool replaced =
+                mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+                MAP_FAILED;
+            errno = interruptedErrno;
+            if (replaced) {
+                r.cutShort.store(true);
+                return;
+            }
+            break;
+        }
+    }
+    forwardBusError(signal, info, context);
+}
+
+void installBusErrorHandler() {
+    pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &previousHandler);
+}
+
+int claimRegion(const std::uint8_t* start, std::uint64_t length) {
+    static std::once_flag installed;
+    std::call_once(installed, installBusErrorHandler);
+    const std::lock_guard<std::mutex> lock(slotsInUse);
+    for (int slot = 0; slot < regionCount; ++slot) {
+        Region& r = regions[slot];
+        if (r.end.load() == 0) {
+            r.cutShort.store(false);
+            r.start.store(reinterpret_cast<std::uintptr_t>(start));
+            r.end.store(reinterpret_cast<std::uintptr_t>(start) + length);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void releaseRegion(int slot) {
+    const std::lock_guard<std::mutex> lock(slotsInUse);
+    regions[slot].start.store(0);
+    regions[slot].end.store(0);
+}
+
+}  // namespace
+
+FileView::FileView(const TableFile& file, std::uint64_t reach) : file_(file), reach_(reach) {
+    void* mapped = mmap(nullptr, reach, PROT_READ, MAP_SHARED, file.descriptor(), 0);
+    if (mapped == MAP_FAILED) {
+        return;
+    }
+    start_ = static_cast<const std::uint8_t*>(mapped);
+    slot_ = claimRegion(start_, reach);
+    if (slot_ < 0) {
+        munmap(mapped, reach);
+        start_ = nullptr;
+    }
+}
+
+FileView::~FileView() {
+    if (start_ != nullptr) {
+        releaseRegion(slot_);
+        munmap(const_cast<std::uint8_t*>(start_), reach_);
+    }
+}
+
+void FileView::readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
+    if (start_ == nullptr || offset + bytes.size() > reach_) {
+        file_.readAt(offset, bytes);
+        return;
+    }
+    std::memcpy(bytes.data(), start_ + offset, bytes.size());
+    // The handler runs inside the copy; the mark it leaves must be read after the copy.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (regions[slot_].cutShort.load()) {
+        fail(file_.name(), "was shortened by another program while it was open");
+    }
+}
+
+}  // namespace vexa::tables

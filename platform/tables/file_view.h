@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/tables/table_file.h"
+
+namespace vexa::tables {
+
+// The bytes of an open file, read without a system call each: the file is mapped for reading, up
+// to a fixed reach, so that it may grow (by our writes or another program's) without a new
+// mapping. Another program may also shorten the file; reading what it no longer holds throws
+// TableError naming the file instead of ending the process with SIGBUS, and so does every later
+// read through this view. Where the file cannot be mapped, reads go through the file instead.
+class FileView {
+public:
+    FileView(const TableFile& file, std::uint64_t reach);
+    ~FileView();
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    // Copies exactly bytes.size() bytes from offset (beyond the reach, through the file).
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const;
+
+private:
+    const TableFile& file_;
+    std::uint64_t reach_;
+    const std::uint8_t* start_ = nullptr;
+    int slot_ = -1;
+};
+
+}  // namespace vexa::tables
