@@ -18,19 +18,6 @@ bool isImportable(char type) {
     return type == 'C' || type == 'D' || type == 'L' || type == 'N' || type == 'F';
 }
 
-// Text without a character beyond ASCII, most of a log, needs no converter.
-std::string inCodePage(QStringView text, ui::CodePageEncoder& encoder) {
-    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t character = text[i].unicode();
-        if (character >= 0x80) {
-            return encoder.encode(text);
-        }
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(character);
-    }
-    return bytes;
-}
-
 bool isBlankText(const QString& text) {
     return QStringView(text).trimmed().isEmpty();
 }
@@ -72,8 +59,8 @@ QString cellAsText(const Cell& cell, const DataFormats& formats) {
 // A cell's value as a text field holds it. Text cells are read where they stand, without the
 // copy that trimming a QString makes.
 std::string storedText(const Cell& cell, const DataFormats& formats, ui::CodePageEncoder& encoder) {
-    return cell.kind == CellKind::text ? inCodePage(QStringView(cell.text).trimmed(), encoder)
-                                       : inCodePage(cellAsText(cell, formats), encoder);
+    return cell.kind == CellKind::text ? encoder.encode(QStringView(cell.text).trimmed())
+                                       : encoder.encode(cellAsText(cell, formats));
 }
 
 // Spreadsheets and tables hand over dates as day numbers when a column is not formatted as

@@ -18,9 +18,24 @@ std::string toCodePage(const QString& text, int codePage) {
 
 CodePageEncoder::CodePageEncoder(int codePage)
     : name_(QByteArray::fromStdString("windows-" + std::to_string(codePage))),
-      encoder_(std::make_unique<QStringEncoder>(name_.constData())) {}
+      encoder_(std::make_unique<QStringEncoder>(name_.constData())),
+      latin1Upper_(codePage == 1252) {}
 
 std::string CodePageEncoder::encode(QStringView text) {
+    // Every Windows code page writes ASCII as it is, and windows-1252 writes U+00A0 to U+00FF as
+    // their own numbers; most texts need nothing else, and no converter.
+    std::string bytes(static_cast<std::size_t>(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t character = text[i].unicode();
+        if (character >= 0x80 && !(latin1Upper_ && character >= 0xA0 && character <= 0xFF)) {
+            return byConverter(text);
+        }
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(character);
+    }
+    return bytes;
+}
+
+std::string CodePageEncoder::byConverter(QStringView text) {
     if (!encoder_->isValid()) {
         std::string bytes;
         for (const QChar character : text) {

@@ -24,10 +24,13 @@ public:
     std::string encode(QStringView text);
 
 private:
+    std::string byConverter(QStringView text);
+
     QByteArray name_;
     // On the heap: a converter that Qt runs on ICU must stay where it was made, while this
     // encoder may move.
     std::unique_ptr<QStringEncoder> encoder_;
+    bool latin1Upper_;
 };
 
 }  // namespace vexa::ui

@@ -37,5 +37,20 @@ TEST(SingleByteText, EncoderGivesEachTextOfARunAsOnItsOwn) {
                                              "?x", ""}));
 }
 
+// Each character a code page defines is written back as its byte, whether the encoder knows it
+// without a converter (ASCII, and Latin-1 letters in windows-1252) or asks the converter.
+TEST(SingleByteText, EveryDefinedByteComesBack) {
+    for (const int codePage : {1252, 1250, 1251}) {
+        CodePageEncoder encoder(codePage);
+        for (int byte = 1; byte < 256; ++byte) {
+            const std::string one(1, static_cast<char>(byte));
+            const QString character = fromCodePage(one, codePage);
+            if (character != QString(QChar::ReplacementCharacter)) {
+                EXPECT_EQ(encoder.encode(character), one) << codePage << " byte " << byte;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexa::ui
