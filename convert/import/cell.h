@@ -2,10 +2,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 
 namespace vexa::importing {
 
-enum class CellKind { empty, text, number, dateTime, boolean };
+enum class CellKind : std::uint8_t { empty, text, number, dateTime, boolean };
 
 // One value as the source holds it. `text` is what the source shows (for a typed spreadsheet
 // cell, a plain rendering of its value: numbers as the shortest exact decimal, dates as
@@ -14,13 +15,17 @@ enum class CellKind { empty, text, number, dateTime, boolean };
 // empty cells: their values are read later with the chosen data formats.
 //
 // A date-time is a reading of calendar and clock as the source gives it, in no time zone. It is
-// held in UTC, so that no zone's rules move it: in local time a clock reading inside the hour that
-// summer time skips would come back an hour later, and each one would cost a look at the zone.
+// held in UTC, so that no zone's rules touch it: in local time a clock reading inside the hour
+// that summer time skips does not exist and would be lost, and each one would cost a look at the
+// zone.
+//
+// The small members come last, where they share one word (48 bytes a cell on 64-bit systems): a
+// sheet holds millions of cells.
 struct Cell {
-    CellKind kind = CellKind::empty;
     QString text;
     double number = 0;
-    QDateTime dateTime;    // in UTC
+    QDateTime dateTime;  // in UTC
+    CellKind kind = CellKind::empty;
     bool hasDate = false;  // of a dateTime cell: which parts the source gave
     bool hasTime = false;
     bool truth = false;
