@@ -36,12 +36,12 @@ public:
     virtual void text(std::string_view utf8) = 0;
 };
 
-// Scans a document in memory through the handler, without building a tree: for the parts of a
-// workbook that run to hundreds of megabytes, where a general parser takes longer than all the
-// rest of an import. The document must be well-formed XML in UTF-8, in UTF-16 with a byte order
-// mark, or in an encoding its declaration names. Nothing is fetched from outside, and a document
-// type declaration is refused, so that no entity can grow the text. A document that breaks these
-// rules throws ImportError naming the file, the part, the line and what is wrong.
+// Streams a document in memory through the handler (libxml2's SAX parser), without building a
+// tree: for the parts of a workbook that run to hundreds of megabytes. The document may be in
+// UTF-8, in UTF-16 with a byte order mark, or in an encoding its declaration names. Nothing is
+// fetched from outside and a document type declaration is refused, so that no entity can grow
+// the text. A document that is not well-formed throws ImportError naming the file, the part, the
+// line and what is wrong.
 void readXmlEvents(const QByteArray& document, XmlEventHandler& handler, const QString& path,
                    const QString& partName);
 
