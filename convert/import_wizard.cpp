@@ -1,9 +1,9 @@
 #include "convert/import_wizard.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <algorithm>
 
 #include "convert/import_wizard_pages.h"
 
