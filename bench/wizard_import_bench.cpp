@@ -1,5 +1,5 @@
 // The import wizard's path for a log exported by another program, as a CSV file and as an .xlsx
-// workbook of the same rows: reading the file into a table (readSpecifiedTable) and storing its
+// workbook of the same rows: reading the file into a table (readDefinedTable) and storing its
 // rows into an empty work area (storeRows), beside the table engine's own append of the same
 // values, prepared beforehand as the cursor takes them. The rows carry twelve columns as a logging
 // program writes them: dates as "M/D/YYYY" text in the CSV and as date cells in the workbook,
@@ -31,7 +31,7 @@
 #include "bench/logger_records.h"
 #include "bench/median_time.h"
 #include "bench/xlsx_file_writer.h"
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 #include "convert/import/row_storing.h"
 #include "platform/tables/dbase_create.h"
 #include "platform/tables/dbase_table.h"
@@ -295,15 +295,15 @@ struct SourceFile {
     bool timeWithSeconds;
 };
 
-importing::ImportSpecification specificationFor(const SourceFile& source) {
-    importing::ImportSpecification specification;
-    specification.kind = source.kind;
-    specification.sourceFile = QString::fromStdString(source.file.string());
+importing::ImportDefinition definitionFor(const SourceFile& source) {
+    importing::ImportDefinition definition;
+    definition.kind = source.kind;
+    definition.sourceFile = QString::fromStdString(source.file.string());
     for (std::size_t column = 0; column < std::size(columnNames); ++column) {
-        specification.mapping.push_back(
+        definition.mapping.push_back(
             {QString::fromLatin1(fieldNames[column]), QString::fromLatin1(columnNames[column])});
     }
-    return specification;
+    return definition;
 }
 
 // An empty work area for each run, opened with the index the program uses, before the clock
@@ -348,14 +348,14 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
     measured.peakReset = resetPeak();
     measured.residentBefore = statusMegabytes("VmRSS");
 
-    const importing::ImportSpecification specification = specificationFor(source);
+    const importing::ImportDefinition definition = definitionFor(source);
     importing::SourceTable table;
     measured.readSeconds = bench::medianSecondsAfter(
         [&] {
             table = {};
             tidyHeap();
         },
-        [&] { table = importing::readSpecifiedTable(specification); }, rounds);
+        [&] { table = importing::readDefinedTable(definition); }, rounds);
     if (table.rows.size() != rows.size()) {
         std::printf("  the table holds %zu rows, not %zu\n", table.rows.size(), rows.size());
         return std::nullopt;
@@ -369,8 +369,8 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
             tidyHeap();
         },
         [&] {
-            const importing::RowConverter converter(table.columns, specification.mapping,
-                                                    tables::workAreaFields(), specification.formats,
+            const importing::RowConverter converter(table.columns, definition.mapping,
+                                                    tables::workAreaFields(), definition.formats,
                                                     codePage);
             outcome = importing::storeRows(table, converter, wizard.table());
         },
@@ -407,7 +407,7 @@ void report(const Measured& m, std::size_t rows) {
                     static_cast<double>(rows) / seconds);
     };
     const double total = m.readSeconds + m.storeSeconds;
-    line("read (readSpecifiedTable):", m.readSeconds);
+    line("read (readDefinedTable):", m.readSeconds);
     line("store (storeRows):", m.storeSeconds);
     line("total:", total);
     line("raw append, same values:", m.appendSeconds);

@@ -25,8 +25,8 @@ TSMIWizardDlg::TSMIWizardDlg(vexa::importing::ImportSession& session, const QStr
     resize(640, 520);
 }
 
-QString TSMIWizardDlg::specificationFolder() const {
-    return vexa::importing::specificationFolderIn(programFolder_);
+QString TSMIWizardDlg::definitionFolder() const {
+    return vexa::importing::definitionFolderIn(programFolder_);
 }
 
 void TSMIWizardDlg::showProblem(const QString& text) {

@@ -88,15 +88,15 @@ RowsAndFormatsPage::RowsAndFormatsPage(TSMIWizardDlg& wizard) : wizard_(wizard) 
 }
 
 void RowsAndFormatsPage::initializePage() {
-    const ImportSpecification& specification = wizard_.session().specification;
-    const SourceKind kind = specification.kind;
+    const ImportDefinition& definition = wizard_.session().definition;
+    const SourceKind kind = definition.kind;
     // Database tables and XML files name their own columns.
     headerRow_->setEnabled(kind != SourceKind::paradox && kind != SourceKind::dbase &&
                            kind != SourceKind::xml && kind != SourceKind::access);
-    headerRow_->setValue(specification.options.rows.headerRow);
-    firstRow_->setValue(specification.options.rows.firstRow);
-    lastRow_->setValue(specification.options.rows.lastRow);
-    const DataFormats& formats = specification.formats;
+    headerRow_->setValue(definition.options.rows.headerRow);
+    firstRow_->setValue(definition.options.rows.firstRow);
+    lastRow_->setValue(definition.options.rows.lastRow);
+    const DataFormats& formats = definition.formats;
     dateOrder_->setCurrentIndex(static_cast<int>(formats.dateOrder));
     dateSeparator_->setText(formats.dateSeparator);
     fourDigitYear_->setChecked(formats.fourDigitYear);
@@ -110,9 +110,9 @@ void RowsAndFormatsPage::initializePage() {
 }
 
 bool RowsAndFormatsPage::validatePage() {
-    ImportSpecification& specification = wizard_.session().specification;
-    specification.options.rows = {headerRow_->value(), firstRow_->value(), lastRow_->value()};
-    DataFormats& formats = specification.formats;
+    ImportDefinition& definition = wizard_.session().definition;
+    definition.options.rows = {headerRow_->value(), firstRow_->value(), lastRow_->value()};
+    DataFormats& formats = definition.formats;
     formats.dateOrder = static_cast<DateOrder>(dateOrder_->currentIndex());
     formats.dateSeparator = characterOf(dateSeparator_);
     formats.fourDigitYear = fourDigitYear_->isChecked();

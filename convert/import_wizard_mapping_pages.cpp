@@ -94,7 +94,7 @@ bool MappingPage::validatePage() {
         wizard_.showProblem("Choose a source column for at least one work-area field.");
         return false;
     }
-    wizard_.session().specification.mapping = rows;
+    wizard_.session().definition.mapping = rows;
     return true;
 }
 
@@ -108,18 +108,18 @@ PreviewPage::PreviewPage(TSMIWizardDlg& wizard) : wizard_(wizard) {
     layout->addWidget(summary_);
     rows_ = table("twPreview", this);
     layout->addWidget(rows_, 1);
-    auto* save = new QPushButton("&Save Specification...", this);
-    save->setObjectName("bnSaveSpecification");
+    auto* save = new QPushButton("&Save Definition...", this);
+    save->setObjectName("bnSaveDefinition");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, &PreviewPage::saveSpecification);
+    connect(save, &QPushButton::clicked, this, &PreviewPage::saveDefinition);
 }
 
 void PreviewPage::initializePage() {
     ImportSession& session = wizard_.session();
-    const Mapping assigned = assignedRows(session.specification.mapping);
+    const Mapping assigned = assignedRows(session.definition.mapping);
     QStringList headers;
     for (const FieldMapping& row : assigned) {
         headers.append(row.field);
@@ -143,20 +143,19 @@ void PreviewPage::initializePage() {
         QString("%1 rows of \"%2\" will be added to the work area. The first rows as they will "
                 "be stored:")
             .arg(session.table().rows.size())
-            .arg(session.specification.sourceFile));
+            .arg(session.definition.sourceFile));
 }
 
-void PreviewPage::saveSpecification() {
+void PreviewPage::saveDefinition() {
     bool ok = false;
-    const QString name = QInputDialog::getText(
-        this, wizard_.windowTitle(), "Save the import specification as:", QLineEdit::Normal,
-        QString(), &ok);
+    const QString name =
+        QInputDialog::getText(this, wizard_.windowTitle(),
+                              "Save the import definition as:", QLineEdit::Normal, QString(), &ok);
     if (!ok) {
         return;
     }
     try {
-        SpecificationFolder(wizard_.specificationFolder())
-            .save(name, wizard_.session().specification);
+        DefinitionFolder(wizard_.definitionFolder()).save(name, wizard_.session().definition);
     } catch (const ImportError& error) {
         wizard_.showProblem(QString::fromStdString(error.what()));
     }

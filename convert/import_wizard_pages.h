@@ -14,7 +14,7 @@ class QSpinBox;
 class QTableWidget;
 class TSMIWizardDlg;
 
-// Each page shows the session's specification when it is entered and writes the user's choices
+// Each page shows the session's definition when it is entered and writes the user's choices
 // back when it is left forwards.
 
 class SourceKindPage : public QWizardPage {
@@ -25,13 +25,13 @@ public:
     bool validatePage() override;
 
 private:
-    void refreshSpecifications();
-    void loadSpecification();
-    void deleteSpecification();
+    void refreshDefinitions();
+    void loadDefinition();
+    void deleteDefinition();
 
     TSMIWizardDlg& wizard_;
     QButtonGroup* kinds_;
-    QComboBox* specifications_;
+    QComboBox* definitions_;
 };
 
 class SourceFilePage : public QWizardPage {
@@ -112,7 +112,7 @@ public:
     bool validatePage() override;
 
 private:
-    void saveSpecification();
+    void saveDefinition();
 
     TSMIWizardDlg& wizard_;
     QLabel* summary_;

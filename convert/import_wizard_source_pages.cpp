@@ -100,67 +100,67 @@ SourceKindPage::SourceKindPage(TSMIWizardDlg& wizard) : wizard_(wizard) {
         kinds_->addButton(button, static_cast<int>(choice.kind));
         layout->addWidget(button);
     }
-    auto* saved = new QGroupBox("Import specification", this);
+    auto* saved = new QGroupBox("Import definition", this);
     auto* savedLayout = new QHBoxLayout(saved);
-    specifications_ = new QComboBox(saved);
-    specifications_->setObjectName("cbSpecification");
+    definitions_ = new QComboBox(saved);
+    definitions_->setObjectName("cbDefinition");
     auto* load = new QPushButton("&Load", saved);
-    load->setObjectName("bnLoadSpecification");
+    load->setObjectName("bnLoadDefinition");
     auto* remove = new QPushButton("&Delete", saved);
-    remove->setObjectName("bnDeleteSpecification");
-    savedLayout->addWidget(specifications_, 1);
+    remove->setObjectName("bnDeleteDefinition");
+    savedLayout->addWidget(definitions_, 1);
     savedLayout->addWidget(load);
     savedLayout->addWidget(remove);
     layout->addStretch(1);
     layout->addWidget(saved);
-    connect(load, &QPushButton::clicked, this, &SourceKindPage::loadSpecification);
-    connect(remove, &QPushButton::clicked, this, &SourceKindPage::deleteSpecification);
+    connect(load, &QPushButton::clicked, this, &SourceKindPage::loadDefinition);
+    connect(remove, &QPushButton::clicked, this, &SourceKindPage::deleteDefinition);
 }
 
 void SourceKindPage::initializePage() {
-    kinds_->button(static_cast<int>(wizard_.session().specification.kind))->setChecked(true);
-    refreshSpecifications();
+    kinds_->button(static_cast<int>(wizard_.session().definition.kind))->setChecked(true);
+    refreshDefinitions();
 }
 
 bool SourceKindPage::validatePage() {
-    wizard_.session().specification.kind = static_cast<SourceKind>(kinds_->checkedId());
+    wizard_.session().definition.kind = static_cast<SourceKind>(kinds_->checkedId());
     return true;
 }
 
-void SourceKindPage::refreshSpecifications() {
-    specifications_->clear();
-    specifications_->addItems(SpecificationFolder(wizard_.specificationFolder()).names());
+void SourceKindPage::refreshDefinitions() {
+    definitions_->clear();
+    definitions_->addItems(DefinitionFolder(wizard_.definitionFolder()).names());
 }
 
-void SourceKindPage::loadSpecification() {
-    if (specifications_->currentText().isEmpty()) {
+void SourceKindPage::loadDefinition() {
+    if (definitions_->currentText().isEmpty()) {
         return;
     }
     try {
-        wizard_.session().specification =
-            SpecificationFolder(wizard_.specificationFolder()).load(specifications_->currentText());
+        wizard_.session().definition =
+            DefinitionFolder(wizard_.definitionFolder()).load(definitions_->currentText());
     } catch (const ImportError& error) {
         wizard_.showProblem(QString::fromStdString(error.what()));
         return;
     }
     initializePage();
-    specifications_->setCurrentText(specifications_->currentText());
+    definitions_->setCurrentText(definitions_->currentText());
 }
 
-void SourceKindPage::deleteSpecification() {
-    const QString name = specifications_->currentText();
+void SourceKindPage::deleteDefinition() {
+    const QString name = definitions_->currentText();
     if (name.isEmpty() ||
         QMessageBox::question(this, wizard_.windowTitle(),
-                              QString("Delete the import specification \"%1\"?").arg(name)) !=
+                              QString("Delete the import definition \"%1\"?").arg(name)) !=
             QMessageBox::Yes) {
         return;
     }
     try {
-        SpecificationFolder(wizard_.specificationFolder()).remove(name);
+        DefinitionFolder(wizard_.definitionFolder()).remove(name);
     } catch (const ImportError& error) {
         wizard_.showProblem(QString::fromStdString(error.what()));
     }
-    refreshSpecifications();
+    refreshDefinitions();
 }
 
 SourceFilePage::SourceFilePage(TSMIWizardDlg& wizard) : wizard_(wizard) {
@@ -231,11 +231,11 @@ SourceFilePage::SourceFilePage(TSMIWizardDlg& wizard) : wizard_(wizard) {
 }
 
 void SourceFilePage::initializePage() {
-    const ImportSpecification& specification = wizard_.session().specification;
-    const SourceKind kind = specification.kind;
+    const ImportDefinition& definition = wizard_.session().definition;
+    const SourceKind kind = definition.kind;
     setSubTitle(QString("Which %1 holds the log?").arg(QString(choiceOf(kind).caption).toLower()));
-    fileName_->setText(specification.sourceFile);
-    const TextFormat& text = specification.options.text;
+    fileName_->setText(definition.sourceFile);
+    const TextFormat& text = definition.options.text;
     fixed_->setChecked(text.fixed);
     fieldBreaks_->setEnabled(text.fixed);
     delimiter_->setEnabled(!text.fixed);
@@ -250,17 +250,16 @@ void SourceFilePage::initializePage() {
     characterSet_->setCurrentText(text.characterSet);
     textOptions_->setVisible(kind == SourceKind::text);
     xmlOptions_->setVisible(kind == SourceKind::xml);
-    recordsTag_->setText(specification.options.xml.records);
-    recordTag_->setText(specification.options.xml.record);
-    rowTag_->setText(specification.options.xml.row);
+    recordsTag_->setText(definition.options.xml.records);
+    recordTag_->setText(definition.options.xml.record);
+    rowTag_->setText(definition.options.xml.row);
     codePageOptions_->setVisible(kind == SourceKind::lotus || kind == SourceKind::quattro);
-    codePage_->setCurrentText(specification.options.spreadsheetCodePage);
+    codePage_->setCurrentText(definition.options.spreadsheetCodePage);
     tables_->clear();
     triedFile_.clear();
-    if (QFileInfo(QDir(wizard_.programFolder()).absoluteFilePath(specification.sourceFile))
-            .isFile()) {
+    if (QFileInfo(QDir(wizard_.programFolder()).absoluteFilePath(definition.sourceFile)).isFile()) {
         listTables();
-        tables_->setCurrentText(specification.tableName);
+        tables_->setCurrentText(definition.tableName);
     }
 }
 
@@ -270,7 +269,7 @@ void SourceFilePage::browse() {
                               : wizard_.programFolder();
     const QString chosen = QFileDialog::getOpenFileName(
         this, "Open", start,
-        QString(choiceOf(wizard_.session().specification.kind).filter) + ";;All files (*)");
+        QString(choiceOf(wizard_.session().definition.kind).filter) + ";;All files (*)");
     if (!chosen.isEmpty()) {
         fileName_->setText(QDir::toNativeSeparators(chosen));
         listTables();
@@ -278,14 +277,14 @@ void SourceFilePage::browse() {
 }
 
 void SourceFilePage::writeOptions() {
-    ImportSpecification& specification = wizard_.session().specification;
+    ImportDefinition& definition = wizard_.session().definition;
     // A name without a folder is looked for in the program folder, like the logger's tables.
-    specification.sourceFile =
+    definition.sourceFile =
         fileName_->text().isEmpty()
             ? QString()
             : QDir(wizard_.programFolder())
                   .absoluteFilePath(QDir::fromNativeSeparators(fileName_->text()));
-    SourceOptions& options = specification.options;
+    SourceOptions& options = definition.options;
     options.text.fixed = fixed_->isChecked();
     options.text.delimiter = characterNamed(delimiter_->currentText());
     options.text.qualifier = characterNamed(qualifier_->currentText());
@@ -303,7 +302,7 @@ void SourceFilePage::writeOptions() {
 // page is left: the error message takes the focus from the name box, which must not try again.
 bool SourceFilePage::listTables() {
     writeOptions();
-    const QString file = wizard_.session().specification.sourceFile;
+    const QString file = wizard_.session().definition.sourceFile;
     if (file == triedFile_) {
         return tables_->count() > 0;
     }
@@ -320,12 +319,12 @@ bool SourceFilePage::listTables() {
 
 bool SourceFilePage::validatePage() {
     writeOptions();
-    if (wizard_.session().specification.options.text.delimiter.isNull() &&
-        wizard_.session().specification.kind == SourceKind::text && !fixed_->isChecked()) {
+    if (wizard_.session().definition.options.text.delimiter.isNull() &&
+        wizard_.session().definition.kind == SourceKind::text && !fixed_->isChecked()) {
         wizard_.showProblem("Choose one character as the delimiter.");
         return false;
     }
-    const auto& breaks = wizard_.session().specification.options.text.fieldBreaks;
+    const auto& breaks = wizard_.session().definition.options.text.fieldBreaks;
     if (fixed_->isChecked() &&
         (breaks.empty() || breaks.front() <= 0 ||
          std::adjacent_find(breaks.begin(), breaks.end(), [](int before, int after) {
@@ -341,6 +340,6 @@ bool SourceFilePage::validatePage() {
         return false;
     }
     tables_->setCurrentText(chosen);
-    wizard_.session().specification.tableName = tables_->currentText();
+    wizard_.session().definition.tableName = tables_->currentText();
     return true;
 }

@@ -331,7 +331,7 @@ void TfmMain::ToolbarButton977Click() {
     const int codePage = tbImport_->codePage() != 0 ? tbImport_->codePage() : 1252;
     vexa::importing::ImportSession session(
         *tbImport_, vexa::convert::declaredWorkAreaFields(*tbImport_), codePage);
-    session.specification = vexa::importing::wizardPresets();
+    session.definition = vexa::importing::wizardPresets();
     TSMIWizardDlg smImport(session, programFolder_, this);
     smImport.exec();
     showWorkAreaChanged();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 #include "convert/import/row_storing.h"
 #include "convert/work_area_fields.h"
 #include "platform/tables/dbase_table.h"
@@ -16,14 +16,14 @@ namespace vexa::tools {
 
 const char* const tableImportUsage =
     "       vexa-import table FOLDER FILE [--kind K] [--table|--sheet NAME]\n"
-    "                   [--map COLUMN=FIELD ...] [--spec NAME] [--header-row N]\n"
+    "                   [--map COLUMN=FIELD ...] [--definition NAME] [--header-row N]\n"
     "                   [--delimiter C | --fixed P,P,...] [--charset NAME]\n"
     "                   [--date-order mdy|dmy|ymd]\n"
     "  table:  appends the rows of a table, spreadsheet, text, HTML or XML file to the work\n"
     "          area; K is paradox, dbase, text, html, excel, lotus, quattro, xml or access\n"
     "          (from the extension when not given); without --map each column named after a\n"
-    "          work-area field goes into that field; --spec starts from an import\n"
-    "          specification saved by the wizard in FOLDER; --fixed gives the character\n"
+    "          work-area field goes into that field; --definition starts from an import\n"
+    "          definition saved by the wizard in FOLDER; --fixed gives the character\n"
     "          positions (from 0) where the second and later fields of a fixed-width file\n"
     "          start; --charset is the character set of a text file or table, or the code\n"
     "          page of a Lotus or Quattro file\n";
@@ -34,7 +34,7 @@ using namespace vexa::importing;
 
 struct Arguments {
     std::filesystem::path folder;
-    ImportSpecification specification;
+    ImportDefinition definition;
     bool kindGiven = false;
     Mapping mapping;
 };
@@ -54,18 +54,18 @@ bool parseCharacter(const std::string& value, QChar& character) {
 }
 
 bool parseOption(const std::string& option, const std::string& value, Arguments& arguments) {
-    ImportSpecification& specification = arguments.specification;
+    ImportDefinition& definition = arguments.definition;
     const QString text = QString::fromStdString(value);
     if (option == "--kind") {
         const std::optional<SourceKind> kind = sourceKindNamed(text);
         arguments.kindGiven = kind.has_value();
         if (kind) {
-            specification.kind = *kind;
+            definition.kind = *kind;
         }
         return kind.has_value();
     }
     if (option == "--table" || option == "--sheet") {
-        specification.tableName = text;
+        definition.tableName = text;
         return true;
     }
     if (option == "--map") {
@@ -78,30 +78,30 @@ bool parseOption(const std::string& option, const std::string& value, Arguments&
     }
     if (option == "--header-row") {
         bool ok = false;
-        specification.options.rows.headerRow = text.toInt(&ok);
-        return ok && specification.options.rows.headerRow >= 0;
+        definition.options.rows.headerRow = text.toInt(&ok);
+        return ok && definition.options.rows.headerRow >= 0;
     }
     if (option == "--delimiter") {
-        return parseCharacter(value, specification.options.text.delimiter);
+        return parseCharacter(value, definition.options.text.delimiter);
     }
     if (option == "--charset") {
-        specification.options.text.characterSet = text;
-        specification.options.tableCharacterSet = text;
-        specification.options.spreadsheetCodePage = text;
+        definition.options.text.characterSet = text;
+        definition.options.tableCharacterSet = text;
+        definition.options.spreadsheetCodePage = text;
         return true;
     }
     if (option == "--fixed") {
-        specification.options.text.fixed = true;
-        specification.options.text.fieldBreaks.clear();
+        definition.options.text.fixed = true;
+        definition.options.text.fieldBreaks.clear();
         for (const QString& position : text.split(QLatin1Char(','))) {
             bool ok = false;
             const int at = position.toInt(&ok);
             if (!ok || at <= 0 ||
-                (!specification.options.text.fieldBreaks.empty() &&
-                 at <= specification.options.text.fieldBreaks.back())) {
+                (!definition.options.text.fieldBreaks.empty() &&
+                 at <= definition.options.text.fieldBreaks.back())) {
                 return false;
             }
-            specification.options.text.fieldBreaks.push_back(at);
+            definition.options.text.fieldBreaks.push_back(at);
         }
         return true;
     }
@@ -112,7 +112,7 @@ bool parseOption(const std::string& option, const std::string& value, Arguments&
             {"ymd", DateOrder::yearMonthDay}};
         for (const auto& [name, order] : orders) {
             if (value == name) {
-                specification.formats.dateOrder = order;
+                definition.formats.dateOrder = order;
                 return true;
             }
         }
@@ -126,33 +126,32 @@ bool parse(const std::vector<std::string>& args, Arguments& arguments) {
         return usageError();
     }
     arguments.folder = args[0];
-    // A saved specification comes first, so that the options after it can change it.
+    // A saved definition comes first, so that the options after it can change it.
     for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--spec") {
-            const SpecificationFolder saved(
-                specificationFolderIn(QString::fromStdString(arguments.folder.string())));
-            arguments.specification = saved.load(QString::fromStdString(args[i + 1]));
+        if (args[i] == "--definition") {
+            const DefinitionFolder saved(
+                definitionFolderIn(QString::fromStdString(arguments.folder.string())));
+            arguments.definition = saved.load(QString::fromStdString(args[i + 1]));
             arguments.kindGiven = true;
         }
     }
-    arguments.specification.sourceFile = QString::fromStdString(args[1]);
+    arguments.definition.sourceFile = QString::fromStdString(args[1]);
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) {
             return usageError();
         }
-        if (args[i] != "--spec" && !parseOption(args[i], args[i + 1], arguments)) {
+        if (args[i] != "--definition" && !parseOption(args[i], args[i + 1], arguments)) {
             return usageError();
         }
     }
     if (!arguments.kindGiven) {
-        const std::optional<SourceKind> kind =
-            kindFromExtension(arguments.specification.sourceFile);
+        const std::optional<SourceKind> kind = kindFromExtension(arguments.definition.sourceFile);
         if (!kind) {
             std::cerr << "vexa-import: the kind of " << args[1]
                       << " is not known from its extension; give --kind\n";
             return false;
         }
-        arguments.specification.kind = *kind;
+        arguments.definition.kind = *kind;
     }
     return true;
 }
@@ -172,26 +171,26 @@ int tableImportCommand(const std::vector<std::string>& args) {
     if (!parse(args, arguments)) {
         return 2;
     }
-    ImportSpecification& specification = arguments.specification;
+    ImportDefinition& definition = arguments.definition;
     tables::DbaseTable workArea(arguments.folder / "LogImp.DBF", "CALLSIGN",
                                 tables::Access::readWrite);
     const std::vector<tables::DbfField> fields = convert::declaredWorkAreaFields(workArea);
-    const SourceTable table = readSpecifiedTable(specification);
+    const SourceTable table = readDefinedTable(definition);
 
     Mapping mapping = destinationRows(fieldNames(fields));
     if (!arguments.mapping.empty()) {
-        specification.mapping = arguments.mapping;
-    } else if (specification.mapping.empty()) {
-        specification.mapping = mapColumnsByName(mapping, table.columns);
+        definition.mapping = arguments.mapping;
+    } else if (definition.mapping.empty()) {
+        definition.mapping = mapColumnsByName(mapping, table.columns);
     }
-    if (assignedRows(specification.mapping).empty()) {
+    if (assignedRows(definition.mapping).empty()) {
         std::cerr << "vexa-import: no column of " << args[1]
                   << " is named after a work-area field; give --map COLUMN=FIELD\n";
         return 1;
     }
     const int codePage = workArea.codePage() != 0 ? workArea.codePage() : 1252;
-    const RowConverter converter(table.columns, specification.mapping, fields,
-                                 specification.formats, codePage);
+    const RowConverter converter(table.columns, definition.mapping, fields, definition.formats,
+                                 codePage);
     TerminalProgress bar("table");
     bar.start(table.rows.size());
     const ImportOutcome outcome =

@@ -15,11 +15,10 @@ ImportSession::ImportSession(tables::TableCursor& destination, std::vector<table
 QStringList ImportSession::openSource() {
     source_.reset();
     table_ = {};
-    auto source =
-        importing::openSource(specification.kind, specification.sourceFile, specification.options);
+    auto source = importing::openSource(definition.kind, definition.sourceFile, definition.options);
     const QStringList names = source->tableNames();
     if (names.isEmpty()) {
-        failAt({specification.sourceFile}, QStringLiteral("there is no table to import"));
+        failAt({definition.sourceFile}, QStringLiteral("there is no table to import"));
     }
     source_ = std::move(source);
     return names;
@@ -31,7 +30,7 @@ void ImportSession::readTable() {
     }
     const QStringList names = source_->tableNames();
     const QString name =
-        names.contains(specification.tableName) ? specification.tableName : names.first();
+        names.contains(definition.tableName) ? definition.tableName : names.first();
     table_ = source_->read(name);
 }
 
@@ -43,10 +42,10 @@ Mapping ImportSession::mappingRows() const {
     Mapping rows = destinationRows(names);
     for (FieldMapping& row : rows) {
         const auto chosen = std::find_if(
-            specification.mapping.begin(), specification.mapping.end(), [&](const FieldMapping& m) {
+            definition.mapping.begin(), definition.mapping.end(), [&](const FieldMapping& m) {
                 return m.field.compare(row.field, Qt::CaseInsensitive) == 0;
             });
-        if (chosen != specification.mapping.end() && table_.columns.contains(chosen->column)) {
+        if (chosen != definition.mapping.end() && table_.columns.contains(chosen->column)) {
             row.column = chosen->column;
         }
     }
@@ -54,8 +53,7 @@ Mapping ImportSession::mappingRows() const {
 }
 
 RowConverter ImportSession::converter() const {
-    return RowConverter(table_.columns, specification.mapping, fields_, specification.formats,
-                        codePage_);
+    return RowConverter(table_.columns, definition.mapping, fields_, definition.formats, codePage_);
 }
 
 std::vector<PreviewRow> ImportSession::preview(std::size_t count) const {
@@ -75,10 +73,10 @@ std::vector<PreviewRow> ImportSession::preview(std::size_t count) const {
             } else if (value.day) {
                 const tables::CalendarDate date = tables::calendarDateOf(*value.day);
                 shown.values.append(
-                    dateText(QDate(date.year, date.month, date.day), specification.formats));
+                    dateText(QDate(date.year, date.month, date.day), definition.formats));
             } else if (value.truth) {
-                shown.values.append(*value.truth ? specification.formats.booleanTrue
-                                                 : specification.formats.booleanFalse);
+                shown.values.append(*value.truth ? definition.formats.booleanTrue
+                                                 : definition.formats.booleanFalse);
             } else {
                 shown.values.append(QString());
             }

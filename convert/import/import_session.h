@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 #include "convert/import/row_storing.h"
 
 namespace vexa::importing {
@@ -25,7 +25,7 @@ public:
     ImportSession(tables::TableCursor& destination, std::vector<tables::DbfField> fields,
                   int codePage);
 
-    ImportSpecification specification;
+    ImportDefinition definition;
 
     // Opens the chosen file as the chosen kind and lists its tables or sheets. Throws
     // ImportError naming the file.
@@ -34,11 +34,11 @@ public:
     void readTable();
     const SourceTable& table() const { return table_; }
 
-    // The destination rows in the wizard's order, with the columns of the specification's
+    // The destination rows in the wizard's order, with the columns of the definition's
     // mapping that the table has.
     Mapping mappingRows() const;
 
-    // The first rows of the table as they would be stored with the specification's mapping.
+    // The first rows of the table as they would be stored with the definition's mapping.
     std::vector<PreviewRow> preview(std::size_t count) const;
 
     // Stores every row; see storeRows().

@@ -58,7 +58,7 @@ void closeBox(QWidget* modal) {
 class ImportWizard : public testing::Test {
 protected:
     ImportWizard() {
-        session.specification = importing::wizardPresets();
+        session.definition = importing::wizardPresets();
         wizard.show();
     }
 
@@ -228,7 +228,7 @@ TEST_F(ImportWizard, CancelledDuringTheImportKeepsWhatWasStored) {
     EXPECT_TRUE(answer.texts[0].contains(QString("Rows imported: %1\n").arg(stored)));
 }
 
-TEST_F(ImportWizard, SpecificationsAreSavedLoadedAndDeleted) {
+TEST_F(ImportWizard, DefinitionsAreSavedLoadedAndDeleted) {
     const std::string path = csv("log.csv", "Call,Day,Op\r\nK1ABC,1.2.2024,Al\r\n");
     walkToPreview(path);
     ModalAnswer name([](QWidget* modal) {
@@ -237,18 +237,18 @@ TEST_F(ImportWizard, SpecificationsAreSavedLoadedAndDeleted) {
         prompt->setTextValue("Day first");
         prompt->accept();
     });
-    find<QPushButton>("bnSaveSpecification")->click();
+    find<QPushButton>("bnSaveDefinition")->click();
     wizard.reject();
 
     importing::ImportSession again(workArea.cursor(),
                                    convert::declaredWorkAreaFields(workArea.cursor()), 1252);
-    again.specification = importing::wizardPresets();
+    again.definition = importing::wizardPresets();
     TSMIWizardDlg second(again, QString::fromStdString(workArea.folder().string()));
     second.show();
-    auto* saved = second.findChild<QComboBox*>("cbSpecification");
+    auto* saved = second.findChild<QComboBox*>("cbDefinition");
     ASSERT_EQ(saved->count(), 1);
     EXPECT_EQ(saved->currentText(), "Day first");
-    second.findChild<QPushButton*>("bnLoadSpecification")->click();
+    second.findChild<QPushButton*>("bnLoadDefinition")->click();
     EXPECT_TRUE(second.findChild<QRadioButton*>("rbText file")->isChecked());
     second.next();
     EXPECT_EQ(second.findChild<QLineEdit*>("edSourceFileName")->text().toStdString(), path);
@@ -265,9 +265,9 @@ TEST_F(ImportWizard, SpecificationsAreSavedLoadedAndDeleted) {
         ASSERT_NE(box, nullptr);
         box->button(QMessageBox::Yes)->click();
     });
-    second.findChild<QPushButton*>("bnDeleteSpecification")->click();
+    second.findChild<QPushButton*>("bnDeleteDefinition")->click();
     EXPECT_EQ(saved->count(), 0);
-    EXPECT_TRUE(importing::SpecificationFolder(second.specificationFolder()).names().isEmpty());
+    EXPECT_TRUE(importing::DefinitionFolder(second.definitionFolder()).names().isEmpty());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 #include "convert/import/row_storing.h"
 #include "convert/work_area_fields.h"
 #include "tests/import/cells.h"
@@ -23,7 +23,7 @@ struct SampleCase {
     std::string name;
     std::string file;
     SourceKind kind;
-    std::function<void(ImportSpecification&)> adjust;
+    std::function<void(ImportDefinition&)> adjust;
     Mapping mapping;
     Records expected;
 };
@@ -48,21 +48,21 @@ const Records fromTheCsv{
 const Mapping csvMapping{{"Name", "Name"},    {"City", "City"},   {"Date", "Date"},
                          {"Remarks", "Note"}, {"Power", "Count"}, {"Frequency", "Price"}};
 
-void nothing(ImportSpecification&) {}
+void nothing(ImportDefinition&) {}
 
 class Samples : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(Samples, ArriveInTheWorkArea) {
     const SampleCase& sample = GetParam();
-    ImportSpecification specification;
-    specification.kind = sample.kind;
-    specification.sourceFile = test::wizardSample(sample.file);
-    sample.adjust(specification);
-    const SourceTable table = readSpecifiedTable(specification);
+    ImportDefinition definition;
+    definition.kind = sample.kind;
+    definition.sourceFile = test::wizardSample(sample.file);
+    sample.adjust(definition);
+    const SourceTable table = readDefinedTable(definition);
 
     test::WorkArea workArea;
     const auto fields = convert::declaredWorkAreaFields(workArea.cursor());
-    const RowConverter converter(table.columns, sample.mapping, fields, specification.formats,
+    const RowConverter converter(table.columns, sample.mapping, fields, definition.formats,
                                  workArea.cursor().codePage());
     const ImportOutcome outcome = storeRows(table, converter, workArea.cursor());
     EXPECT_EQ(outcome.end, ImportOutcome::End::completed) << outcome.failure.toStdString();
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
             "dbase_utf8",
             "sample.dbf",
             SourceKind::dbase,
-            [](ImportSpecification& specification) {
-                specification.options.tableCharacterSet = QStringLiteral("UTF-8");
+            [](ImportDefinition& definition) {
+                definition.options.tableCharacterSet = QStringLiteral("UTF-8");
             },
             {{"Name", "NAME"}, {"City", "CITY"}, {"Date", "DATE"}},
             {record({"Alice", "Z\xFCrich", "2024-01-15"}), record({"Bob", "K\xF6ln", "2023-12-31"}),
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"quattro_in_code_page_1252",
                    "sample.wb1",
                    SourceKind::quattro,
-                   [](ImportSpecification& specification) {
-                       specification.options.spreadsheetCodePage = QStringLiteral("CP1252");
+                   [](ImportDefinition& definition) {
+                       definition.options.spreadsheetCodePage = QStringLiteral("CP1252");
                    },
                    {{"Name", "Name"}, {"City", "City"}},
                    {record({"Alice", "Z\xFCrich"}), record({"Bob", "K\xF6ln"}),
@@ -125,21 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {record({"Alice", "", "", "comma, inside", "3"}),
                     record({"Bob", "", "", "say \"hi\" & <bye>", "10"}),
                     record({"Chlo\xE9", "", "", "", ""}), record({"Dmitri", "", "", "", "42"})}},
-        SampleCase{
-            "access_dates",
-            "mdb/DateTestDatabase.mdb",
-            SourceKind::access,
-            [](ImportSpecification& specification) { specification.options.rows.lastRow = 4; },
-            {{"Name", "ShortTextCol"}, {"Date", "DateCol"}},
-            {record({"Hello", "", "2021-12-02"}), record({"Year 1999", "", "9999-01-01"}),
-             record({"Pre-1900 years", "", "1899-01-01"}),
-             record({"Pre-1000 years", "", "0633-01-01"})}},
+        SampleCase{"access_dates",
+                   "mdb/DateTestDatabase.mdb",
+                   SourceKind::access,
+                   [](ImportDefinition& definition) { definition.options.rows.lastRow = 4; },
+                   {{"Name", "ShortTextCol"}, {"Date", "DateCol"}},
+                   {record({"Hello", "", "2021-12-02"}), record({"Year 1999", "", "9999-01-01"}),
+                    record({"Pre-1900 years", "", "1899-01-01"}),
+                    record({"Pre-1000 years", "", "0633-01-01"})}},
         SampleCase{"access_2007",
                    "mdb/ASampleDatabase.accdb",
                    SourceKind::access,
-                   [](ImportSpecification& specification) {
-                       specification.tableName = QStringLiteral("Asset Items");
-                       specification.options.rows.lastRow = 1;
+                   [](ImportDefinition& definition) {
+                       definition.tableName = QStringLiteral("Asset Items");
+                       definition.options.rows.lastRow = 1;
                    },
                    {{"Name", "Make"}, {"Date", "Acquired"}, {"Power", "Cost"}},
                    {record({"GEO Rocket", "", "1997-09-02", "", "1995.5"})}}),

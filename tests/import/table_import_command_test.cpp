@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 #include "tests/support/command.h"
 #include "tests/support/param_name.h"
 #include "tests/support/work_area.h"
@@ -60,18 +60,19 @@ TEST_F(TableImportCommand, MappingsFormatsAndFixedWidthFiles) {
     EXPECT_EQ(reader.text("DateQSLRec"), "2024-12-31");
 }
 
-TEST_F(TableImportCommand, ASavedSpecificationIsUsedAndOptionsAfterItWin) {
-    importing::ImportSpecification specification;
-    specification.kind = importing::SourceKind::text;
-    specification.options.text.delimiter = QLatin1Char(';');
-    specification.mapping = {{"Callsign", "Rufzeichen"}, {"Name", "Vorname"}};
-    importing::SpecificationFolder(
-        importing::specificationFolderIn(QString::fromStdString(workArea.folder().string())))
-        .save(QStringLiteral("German log"), specification);
+TEST_F(TableImportCommand, ASavedDefinitionIsUsedAndOptionsAfterItWin) {
+    importing::ImportDefinition definition;
+    definition.kind = importing::SourceKind::text;
+    definition.options.text.delimiter = QLatin1Char(';');
+    definition.mapping = {{"Callsign", "Rufzeichen"}, {"Name", "Vorname"}};
+    importing::DefinitionFolder(
+        importing::definitionFolderIn(QString::fromStdString(workArea.folder().string())))
+        .save(QStringLiteral("German log"), definition);
     const std::string csv = file("log.txt", "Rufzeichen;Vorname\nDL1ABC;Jens\n");
-    EXPECT_EQ(run(csv + " --spec 'German log'").exitCode, 0);
+    EXPECT_EQ(run(csv + " --definition 'German log'").exitCode, 0);
     EXPECT_EQ(
-        run(csv + " --spec 'German log' --map Vorname=Remarks --map Rufzeichen=Callsign").exitCode,
+        run(csv + " --definition 'German log' --map Vorname=Remarks --map Rufzeichen=Callsign")
+            .exitCode,
         0);
     EXPECT_EQ(workArea.records({"Callsign", "Name", "Remarks"}),
               (Records{{{"Callsign", "DL1ABC"}, {"Name", "Jens"}, {"Remarks", ""}},
@@ -102,20 +103,20 @@ TEST_P(TableImportRefusals, SayWhyAndStoreNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableImportRefusals,
-    testing::Values(RefusalCase{"no_column_named_after_a_field", "CSV", 1,
-                                "is named after a work-area field; give --map COLUMN=FIELD"},
-                    RefusalCase{"unknown_column", "CSV --map Calls=Callsign", 1,
-                                "The source has no column \"Calls\" (mapped to Callsign)"},
-                    RefusalCase{"unknown_field", "CSV --map Call=Callsigns", 1,
-                                "The work area has no field \"Callsigns\""},
-                    RefusalCase{"unknown_extension", "/tmp/log.qso", 2, "give --kind"},
-                    RefusalCase{"unknown_kind", "CSV --kind punchcards", 2, "usage:"},
-                    RefusalCase{"missing_file", "/nonexistent/log.csv", 1,
-                                "/nonexistent/log.csv: the file does not exist"},
-                    RefusalCase{"spec_name_outside_its_folder", "CSV --spec ../../etc/passwd", 1,
-                                "cannot be the name of an import specification"},
-                    RefusalCase{"no_such_sheet", "CSV --sheet Log", 1,
-                                "there is no table or sheet \"Log\""}),
+    testing::Values(
+        RefusalCase{"no_column_named_after_a_field", "CSV", 1,
+                    "is named after a work-area field; give --map COLUMN=FIELD"},
+        RefusalCase{"unknown_column", "CSV --map Calls=Callsign", 1,
+                    "The source has no column \"Calls\" (mapped to Callsign)"},
+        RefusalCase{"unknown_field", "CSV --map Call=Callsigns", 1,
+                    "The work area has no field \"Callsigns\""},
+        RefusalCase{"unknown_extension", "/tmp/log.qso", 2, "give --kind"},
+        RefusalCase{"unknown_kind", "CSV --kind punchcards", 2, "usage:"},
+        RefusalCase{"missing_file", "/nonexistent/log.csv", 1,
+                    "/nonexistent/log.csv: the file does not exist"},
+        RefusalCase{"definition_name_outside_its_folder", "CSV --definition ../../etc/passwd", 1,
+                    "cannot be the name of an import definition"},
+        RefusalCase{"no_such_sheet", "CSV --sheet Log", 1, "there is no table or sheet \"Log\""}),
     CaseName());
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,17 +143,17 @@ DataFormats formatsFrom(const QJsonObject& object) {
     return formats;
 }
 
-QJsonObject specificationObject(const ImportSpecification& specification) {
-    const SourceOptions& options = specification.options;
+QJsonObject definitionObject(const ImportDefinition& definition) {
+    const SourceOptions& options = definition.options;
     QJsonArray mapping;
-    for (const FieldMapping& row : specification.mapping) {
+    for (const FieldMapping& row : definition.mapping) {
         mapping.append(QJsonObject{{QStringLiteral("field"), row.field},
                                    {QStringLiteral("column"), row.column}});
     }
     return {
-        {QStringLiteral("kind"), sourceKindName(specification.kind)},
-        {QStringLiteral("sourceFile"), specification.sourceFile},
-        {QStringLiteral("table"), specification.tableName},
+        {QStringLiteral("kind"), sourceKindName(definition.kind)},
+        {QStringLiteral("sourceFile"), definition.sourceFile},
+        {QStringLiteral("table"), definition.tableName},
         {QStringLiteral("text"), textObject(options.text)},
         {QStringLiteral("xml"), QJsonObject{{QStringLiteral("records"), options.xml.records},
                                             {QStringLiteral("record"), options.xml.record},
@@ -163,7 +163,7 @@ QJsonObject specificationObject(const ImportSpecification& specification) {
                                              {QStringLiteral("last"), options.rows.lastRow}}},
         {QStringLiteral("spreadsheetCodePage"), options.spreadsheetCodePage},
         {QStringLiteral("tableCharacterSet"), options.tableCharacterSet},
-        {QStringLiteral("formats"), formatsObject(specification.formats)},
+        {QStringLiteral("formats"), formatsObject(definition.formats)},
         {QStringLiteral("mapping"), mapping},
     };
 }
@@ -172,17 +172,17 @@ int rowNumberFrom(const QJsonObject& object, const QString& key, int fallback) {
     return std::max(object.value(key).toInt(fallback), 0);
 }
 
-ImportSpecification specificationFrom(const QJsonObject& object, const QString& path) {
-    ImportSpecification specification;
+ImportDefinition definitionFrom(const QJsonObject& object, const QString& path) {
+    ImportDefinition definition;
     const QString kind = object.value(QStringLiteral("kind")).toString();
     const std::optional<SourceKind> known = sourceKindNamed(kind);
     if (!known) {
         failAt({path}, QStringLiteral("unknown source kind \"%1\"").arg(kind));
     }
-    specification.kind = *known;
-    specification.sourceFile = object.value(QStringLiteral("sourceFile")).toString();
-    specification.tableName = object.value(QStringLiteral("table")).toString();
-    SourceOptions& options = specification.options;
+    definition.kind = *known;
+    definition.sourceFile = object.value(QStringLiteral("sourceFile")).toString();
+    definition.tableName = object.value(QStringLiteral("table")).toString();
+    SourceOptions& options = definition.options;
     options.text = textFrom(object.value(QStringLiteral("text")).toObject());
     const QJsonObject xml = object.value(QStringLiteral("xml")).toObject();
     options.xml.records = xml.value(QStringLiteral("records")).toString(options.xml.records);
@@ -195,22 +195,21 @@ ImportSpecification specificationFrom(const QJsonObject& object, const QString& 
     options.spreadsheetCodePage =
         object.value(QStringLiteral("spreadsheetCodePage")).toString(options.spreadsheetCodePage);
     options.tableCharacterSet = object.value(QStringLiteral("tableCharacterSet")).toString();
-    specification.formats = formatsFrom(object.value(QStringLiteral("formats")).toObject());
+    definition.formats = formatsFrom(object.value(QStringLiteral("formats")).toObject());
     for (const QJsonValue row : object.value(QStringLiteral("mapping")).toArray()) {
         const QJsonObject entry = row.toObject();
         const QString field = entry.value(QStringLiteral("field")).toString();
         if (!field.isEmpty()) {
-            specification.mapping.push_back(
-                {field, entry.value(QStringLiteral("column")).toString()});
+            definition.mapping.push_back({field, entry.value(QStringLiteral("column")).toString()});
         }
     }
-    return specification;
+    return definition;
 }
 
 }  // namespace
 
-ImportSpecification wizardPresets() {
-    ImportSpecification presets;
+ImportDefinition wizardPresets() {
+    ImportDefinition presets;
     presets.kind = SourceKind::excel;
     presets.sourceFile = QStringLiteral("SMImport.SMI");
     for (const QString& field : presetMappingFields()) {
@@ -227,9 +226,9 @@ std::optional<SourceKind> sourceKindNamed(const QString& name) {
     return valueNamed(kindNames, name);
 }
 
-SpecificationFolder::SpecificationFolder(QString folder) : folder_(std::move(folder)) {}
+DefinitionFolder::DefinitionFolder(QString folder) : folder_(std::move(folder)) {}
 
-bool SpecificationFolder::isValidName(const QString& name) {
+bool DefinitionFolder::isValidName(const QString& name) {
     if (name.trimmed().isEmpty() || name != name.trimmed() || name.size() > 64 ||
         name.startsWith(QLatin1Char('.'))) {
         return false;
@@ -243,16 +242,16 @@ bool SpecificationFolder::isValidName(const QString& name) {
     return true;
 }
 
-QString SpecificationFolder::pathOf(const QString& name) const {
+QString DefinitionFolder::pathOf(const QString& name) const {
     if (!isValidName(name)) {
-        throw ImportError(QStringLiteral("\"%1\" cannot be the name of an import specification")
+        throw ImportError(QStringLiteral("\"%1\" cannot be the name of an import definition")
                               .arg(name)
                               .toStdString());
     }
     return QDir(folder_).filePath(name + extension);
 }
 
-QStringList SpecificationFolder::names() const {
+QStringList DefinitionFolder::names() const {
     QStringList names;
     const QFileInfoList files =
         QDir(folder_).entryInfoList({QLatin1Char('*') + extension}, QDir::Files, QDir::Name);
@@ -264,7 +263,7 @@ QStringList SpecificationFolder::names() const {
     return names;
 }
 
-ImportSpecification SpecificationFolder::load(const QString& name) const {
+ImportDefinition DefinitionFolder::load(const QString& name) const {
     const QString path = pathOf(name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -273,13 +272,12 @@ ImportSpecification SpecificationFolder::load(const QString& name) const {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        failAt({path}, QStringLiteral("not an import specification (%1)").arg(error.errorString()));
+        failAt({path}, QStringLiteral("not an import definition (%1)").arg(error.errorString()));
     }
-    return specificationFrom(document.object(), path);
+    return definitionFrom(document.object(), path);
 }
 
-void SpecificationFolder::save(const QString& name,
-                               const ImportSpecification& specification) const {
+void DefinitionFolder::save(const QString& name, const ImportDefinition& definition) const {
     const QString path = pathOf(name);
     if (!QDir().mkpath(folder_)) {
         failAt({folder_}, QStringLiteral("the folder cannot be made"));
@@ -288,13 +286,13 @@ void SpecificationFolder::save(const QString& name,
     if (!file.open(QIODevice::WriteOnly)) {
         failAt({path}, file.errorString());
     }
-    file.write(QJsonDocument(specificationObject(specification)).toJson());
+    file.write(QJsonDocument(definitionObject(definition)).toJson());
     if (!file.commit()) {
         failAt({path}, file.errorString());
     }
 }
 
-void SpecificationFolder::remove(const QString& name) const {
+void DefinitionFolder::remove(const QString& name) const {
     const QString path = pathOf(name);
     QFile file(path);
     if (file.exists() && !file.remove()) {
@@ -302,26 +300,26 @@ void SpecificationFolder::remove(const QString& name) const {
     }
 }
 
-SourceTable readSpecifiedTable(const ImportSpecification& specification) {
+SourceTable readDefinedTable(const ImportDefinition& definition) {
     const std::unique_ptr<Source> source =
-        openSource(specification.kind, specification.sourceFile, specification.options);
+        openSource(definition.kind, definition.sourceFile, definition.options);
     const QStringList tables = source->tableNames();
     if (tables.isEmpty()) {
-        failAt({specification.sourceFile}, QStringLiteral("there is no table to import"));
+        failAt({definition.sourceFile}, QStringLiteral("there is no table to import"));
     }
-    if (specification.tableName.isEmpty()) {
+    if (definition.tableName.isEmpty()) {
         return source->read(tables.first());
     }
-    if (!tables.contains(specification.tableName)) {
-        failAt({specification.sourceFile},
+    if (!tables.contains(definition.tableName)) {
+        failAt({definition.sourceFile},
                QStringLiteral("there is no table or sheet \"%1\" (there are: %2)")
-                   .arg(specification.tableName, tables.join(QStringLiteral(", "))));
+                   .arg(definition.tableName, tables.join(QStringLiteral(", "))));
     }
-    return source->read(specification.tableName);
+    return source->read(definition.tableName);
 }
 
-QString specificationFolderIn(const QString& programFolder) {
-    return QDir(programFolder).filePath(QStringLiteral("ImportSpecs"));
+QString definitionFolderIn(const QString& programFolder) {
+    return QDir(programFolder).filePath(QStringLiteral("ImportDefinitions"));
 }
 
 }  // namespace vexa::importing

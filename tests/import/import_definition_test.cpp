@@ -1,4 +1,4 @@
-#include "convert/import/import_specification.h"
+#include "convert/import/import_definition.h"
 
 #include <gtest/gtest.h>
 
@@ -9,36 +9,36 @@
 namespace vexa::importing {
 namespace {
 
-ImportSpecification everythingChanged() {
-    ImportSpecification specification;
-    specification.kind = SourceKind::text;
-    specification.sourceFile = QStringLiteral("/home/op/Logs/log 2024.csv");
-    specification.tableName = QStringLiteral("log 2024");
-    specification.options.text.fixed = true;
-    specification.options.text.delimiter = QLatin1Char('\t');
-    specification.options.text.qualifier = QChar();
-    specification.options.text.lineEnd = LineEnd::lf;
-    specification.options.text.fieldBreaks = {10, 20, 31};
-    specification.options.text.characterSet = QStringLiteral("Windows-1252");
-    specification.options.xml = {QStringLiteral("LOG"), QStringLiteral("QSO"), QStringLiteral("R")};
-    specification.options.rows = {2, 4, 99};
-    specification.options.spreadsheetCodePage = QStringLiteral("CP1252");
-    specification.options.tableCharacterSet = QStringLiteral("CP850");
-    specification.formats.dateOrder = DateOrder::dayMonthYear;
-    specification.formats.dateSeparator = QLatin1Char('.');
-    specification.formats.timeSeparator = QLatin1Char('h');
-    specification.formats.fourDigitYear = false;
-    specification.formats.leadingZerosInDate = true;
-    specification.formats.decimalSeparator = QLatin1Char(',');
-    specification.formats.thousandSeparator = QLatin1Char('.');
-    specification.formats.currencyString = QStringLiteral("€");
-    specification.formats.booleanTrue = QStringLiteral("Ja");
-    specification.formats.booleanFalse = QStringLiteral("Nein");
-    specification.mapping = {{"callsign", "Rufzeichen"}, {"mobile", ""}, {"Grid", "Locator"}};
-    return specification;
+ImportDefinition everythingChanged() {
+    ImportDefinition definition;
+    definition.kind = SourceKind::text;
+    definition.sourceFile = QStringLiteral("/home/op/Logs/log 2024.csv");
+    definition.tableName = QStringLiteral("log 2024");
+    definition.options.text.fixed = true;
+    definition.options.text.delimiter = QLatin1Char('\t');
+    definition.options.text.qualifier = QChar();
+    definition.options.text.lineEnd = LineEnd::lf;
+    definition.options.text.fieldBreaks = {10, 20, 31};
+    definition.options.text.characterSet = QStringLiteral("Windows-1252");
+    definition.options.xml = {QStringLiteral("LOG"), QStringLiteral("QSO"), QStringLiteral("R")};
+    definition.options.rows = {2, 4, 99};
+    definition.options.spreadsheetCodePage = QStringLiteral("CP1252");
+    definition.options.tableCharacterSet = QStringLiteral("CP850");
+    definition.formats.dateOrder = DateOrder::dayMonthYear;
+    definition.formats.dateSeparator = QLatin1Char('.');
+    definition.formats.timeSeparator = QLatin1Char('h');
+    definition.formats.fourDigitYear = false;
+    definition.formats.leadingZerosInDate = true;
+    definition.formats.decimalSeparator = QLatin1Char(',');
+    definition.formats.thousandSeparator = QLatin1Char('.');
+    definition.formats.currencyString = QStringLiteral("€");
+    definition.formats.booleanTrue = QStringLiteral("Ja");
+    definition.formats.booleanFalse = QStringLiteral("Nein");
+    definition.mapping = {{"callsign", "Rufzeichen"}, {"mobile", ""}, {"Grid", "Locator"}};
+    return definition;
 }
 
-void expectSame(const ImportSpecification& a, const ImportSpecification& b) {
+void expectSame(const ImportDefinition& a, const ImportDefinition& b) {
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_EQ(a.sourceFile, b.sourceFile);
     EXPECT_EQ(a.tableName, b.tableName);
@@ -73,16 +73,16 @@ void expectSame(const ImportSpecification& a, const ImportSpecification& b) {
     EXPECT_EQ(a.mapping, b.mapping);
 }
 
-TEST(ImportSpecifications, SaveLoadListAndDelete) {
+TEST(ImportDefinitions, SaveLoadListAndDelete) {
     test::TempFolder programFolder;
-    const SpecificationFolder folder(specificationFolderIn(test::qPath(programFolder.path())));
+    const DefinitionFolder folder(definitionFolderIn(test::qPath(programFolder.path())));
     EXPECT_TRUE(folder.names().isEmpty());
 
     folder.save(QStringLiteral("Contest log (DL)"), everythingChanged());
-    folder.save(QStringLiteral("Defaults"), ImportSpecification{});
+    folder.save(QStringLiteral("Defaults"), ImportDefinition{});
     EXPECT_EQ(folder.names(), (QStringList{"Contest log (DL)", "Defaults"}));
     expectSame(folder.load(QStringLiteral("Contest log (DL)")), everythingChanged());
-    expectSame(folder.load(QStringLiteral("Defaults")), ImportSpecification{});
+    expectSame(folder.load(QStringLiteral("Defaults")), ImportDefinition{});
 
     // Saving again under the same name replaces it.
     folder.save(QStringLiteral("Defaults"), everythingChanged());
@@ -93,27 +93,28 @@ TEST(ImportSpecifications, SaveLoadListAndDelete) {
     EXPECT_THROW(folder.load(QStringLiteral("Defaults")), ImportError);
 }
 
-TEST(ImportSpecifications, NamesNeverLeaveTheFolder) {
+TEST(ImportDefinitions, NamesNeverLeaveTheFolder) {
     test::TempFolder programFolder;
-    const SpecificationFolder folder(specificationFolderIn(test::qPath(programFolder.path())));
+    const DefinitionFolder folder(definitionFolderIn(test::qPath(programFolder.path())));
     for (const char* name : {"", " ", "../outside", "a/b", "a\\b", "C:log", ".hidden", "what?",
                              "tab\there", " padded", "line\nbreak"}) {
-        EXPECT_FALSE(SpecificationFolder::isValidName(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(DefinitionFolder::isValidName(QString::fromUtf8(name))) << name;
         EXPECT_THROW(folder.save(QString::fromUtf8(name), {}), ImportError) << name;
     }
     EXPECT_EQ(test::folderNames(programFolder.path()), std::vector<std::string>{});
-    EXPECT_TRUE(SpecificationFolder::isValidName(QStringLiteral("Log: Jörg's 2024")) == false);
-    EXPECT_TRUE(SpecificationFolder::isValidName(QStringLiteral("Jörg's log 2024")));
+    EXPECT_TRUE(DefinitionFolder::isValidName(QStringLiteral("Log: Jörg's 2024")) == false);
+    EXPECT_TRUE(DefinitionFolder::isValidName(QStringLiteral("Jörg's log 2024")));
 }
 
-TEST(ImportSpecifications, ADamagedFileIsAnErrorNamingIt) {
+TEST(ImportDefinitions, ADamagedFileIsAnErrorNamingIt) {
     test::TempFolder programFolder;
-    const QString folderPath = specificationFolderIn(test::qPath(programFolder.path()));
-    const SpecificationFolder folder(folderPath);
+    const QString folderPath = definitionFolderIn(test::qPath(programFolder.path()));
+    const DefinitionFolder folder(folderPath);
     folder.save(QStringLiteral("Broken"), {});
     folder.save(QStringLiteral("Strange"), {});
-    test::writeBytes(programFolder / "ImportSpecs/Broken.vxi", "{\"kind\": \"excel\", ");
-    test::writeBytes(programFolder / "ImportSpecs/Strange.vxi", "{\"kind\": \"punched cards\"}");
+    test::writeBytes(programFolder / "ImportDefinitions/Broken.vxi", "{\"kind\": \"excel\", ");
+    test::writeBytes(programFolder / "ImportDefinitions/Strange.vxi",
+                     "{\"kind\": \"punched cards\"}");
     for (const char* name : {"Broken", "Strange"}) {
         try {
             folder.load(QString::fromLatin1(name));

@@ -11,7 +11,7 @@ namespace vexa::importing {
 
 // Everything the user chose in the wizard, so that the same kind of file can be imported again
 // with the same choices.
-struct ImportSpecification {
+struct ImportDefinition {
     SourceKind kind = SourceKind::excel;
     QString sourceFile;
     QString tableName;  // table or sheet; empty for the first
@@ -23,26 +23,26 @@ struct ImportSpecification {
 // Where the wizard starts: an Excel spreadsheet, "SMImport.SMI" in the file name box, delimited
 // text with CR LF line ends, the data-format presets, the XML element names "RECORDS", "RECORD"
 // and "ROW", and the nineteen preset mapping rows without source columns.
-ImportSpecification wizardPresets();
+ImportDefinition wizardPresets();
 
-// The names used for source kinds in saved specifications and on the command line.
+// The names used for source kinds in saved definitions and on the command line.
 QString sourceKindName(SourceKind kind);
 std::optional<SourceKind> sourceKindNamed(const QString& name);
 
-// The saved specifications of one folder, one file each ("NAME.vxi", JSON). Names are the user's
+// The saved definitions of one folder, one file each ("NAME.vxi", JSON). Names are the user's
 // own and become file names, so they must stay file names: no path separators, no characters
 // that Windows refuses in a file name, no control characters, and no leading dot.
-class SpecificationFolder {
+class DefinitionFolder {
 public:
-    explicit SpecificationFolder(QString folder);
+    explicit DefinitionFolder(QString folder);
 
     static bool isValidName(const QString& name);
 
     QStringList names() const;
-    // Throws ImportError naming the file when it cannot be read or holds no specification.
-    ImportSpecification load(const QString& name) const;
-    // Replaces a specification of the same name; the folder is made when missing.
-    void save(const QString& name, const ImportSpecification& specification) const;
+    // Throws ImportError naming the file when it cannot be read or holds no definition.
+    ImportDefinition load(const QString& name) const;
+    // Replaces a definition of the same name; the folder is made when missing.
+    void save(const QString& name, const ImportDefinition& definition) const;
     void remove(const QString& name) const;
 
 private:
@@ -51,11 +51,11 @@ private:
     QString folder_;
 };
 
-// Opens the specification's source and reads its table or sheet (the first when none is named).
+// Opens the definition's source and reads its table or sheet (the first when none is named).
 // Throws ImportError naming the file and the table when there is no such table.
-SourceTable readSpecifiedTable(const ImportSpecification& specification);
+SourceTable readDefinedTable(const ImportDefinition& definition);
 
-// The folder of saved specifications in the program folder.
-QString specificationFolderIn(const QString& programFolder);
+// The folder of saved definitions in the program folder.
+QString definitionFolderIn(const QString& programFolder);
 
 }  // namespace vexa::importing
