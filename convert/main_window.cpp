@@ -328,9 +328,8 @@ void TfmMain::ToolbarButton975Click() {
 
 // Every run starts from the presets; what arrives shows in the grid at once.
 void TfmMain::ToolbarButton977Click() {
-    const int codePage = tbImport_->codePage() != 0 ? tbImport_->codePage() : 1252;
     vexa::importing::ImportSession session(
-        *tbImport_, vexa::convert::declaredWorkAreaFields(*tbImport_), codePage);
+        *tbImport_, vexa::convert::declaredWorkAreaFields(*tbImport_), tbImport_->codePage());
     session.definition = vexa::importing::wizardPresets();
     TSMIWizardDlg smImport(session, programFolder_, this);
     smImport.exec();

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 
-#include "convert/adif/code_page_text.h"
 #include "convert/contact_transfer.h"
 #include "convert/walk_progress.h"
 #include "convert/work_area_erase.h"
@@ -15,6 +14,7 @@
 #include "platform/tables/paradox_create.h"
 #include "platform/tables/paradox_expectations.h"
 #include "platform/tables/paradox_table.h"
+#include "platform/ui/single_byte_text.h"
 #include "tools/terminal_progress.h"
 
 namespace vexa::tools {
@@ -103,9 +103,9 @@ int updateCommand(const std::vector<std::string>& args) {
     tables::ParadoxTable licences(folder / "fccdata.DB", tables::Access::readOnly);
     tables::requireDeclaredTable(licences, tables::licenceHolderDefinition());
     const std::unique_ptr<tables::DbaseTable> workArea = openWorkArea(folder, duplicates);
-    const adif::CodePageEncoder encoder(workArea->codePage());
+    ui::CodePageEncoder encoder(workArea->codePage());
     const auto value = [&](const char* field, bool capitals) {
-        const std::string text = encoder.encode(given[field]);
+        const std::string text = encoder.encode(QString::fromStdString(given[field]));
         return capitals ? upperAscii(text) : text;
     };
     TerminalProgress bar("update");

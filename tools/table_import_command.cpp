@@ -188,9 +188,8 @@ int tableImportCommand(const std::vector<std::string>& args) {
                   << " is named after a work-area field; give --map COLUMN=FIELD\n";
         return 1;
     }
-    const int codePage = workArea.codePage() != 0 ? workArea.codePage() : 1252;
     const RowConverter converter(table.columns, definition.mapping, fields, definition.formats,
-                                 codePage);
+                                 workArea.codePage());
     TerminalProgress bar("table");
     bar.start(table.rows.size());
     const ImportOutcome outcome =

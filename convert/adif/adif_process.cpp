@@ -8,7 +8,7 @@
 #include "convert/adif/adif_error.h"
 #include "convert/adif/adif_scan.h"
 #include "convert/adif/adif_text.h"
-#include "convert/adif/code_page_text.h"
+#include "platform/ui/single_byte_text.h"
 
 namespace vexa::adif {
 namespace {
@@ -76,7 +76,7 @@ class RecordWriter {
 public:
     RecordWriter(tables::TableCursor& workArea, bool utf8)
         : workArea_(workArea),
-          encoder_(utf8 ? std::optional<CodePageEncoder>(workArea.codePage()) : std::nullopt) {}
+          encoder_(utf8 ? std::optional<ui::CodePageEncoder>(workArea.codePage()) : std::nullopt) {}
 
     void write(const Mapping& mapping, std::string_view rawData, std::size_t record) {
         if (!pending_) {
@@ -86,7 +86,10 @@ public:
         if (mapping.rule == nullptr) {
             return;
         }
-        const std::string data = encoder_ ? encoder_->encode(rawData) : std::string(rawData);
+        const std::string data = encoder_
+                                     ? encoder_->encode(QString::fromUtf8(
+                                           rawData.data(), static_cast<qsizetype>(rawData.size())))
+                                     : std::string(rawData);
         const std::string_view field = mapping.rule->field;
         switch (mapping.rule->conversion) {
             case Conversion::trimmed:
@@ -143,7 +146,7 @@ private:
     }
 
     tables::TableCursor& workArea_;
-    std::optional<CodePageEncoder> encoder_;
+    std::optional<ui::CodePageEncoder> encoder_;
     bool pending_ = false;
     std::size_t written_ = 0;
 };

@@ -4,8 +4,17 @@
 
 namespace vexa::ui {
 
+namespace {
+
+// A table that names no code page holds windows-1252 text.
+QByteArray converterName(int codePage) {
+    return QByteArray::fromStdString("windows-" + std::to_string(codePage != 0 ? codePage : 1252));
+}
+
+}  // namespace
+
 QString fromCodePage(std::string_view bytes, int codePage) {
-    QStringDecoder decoder(("windows-" + std::to_string(codePage)).c_str());
+    QStringDecoder decoder(converterName(codePage).constData());
     if (!decoder.isValid()) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
@@ -17,9 +26,9 @@ std::string toCodePage(const QString& text, int codePage) {
 }
 
 CodePageEncoder::CodePageEncoder(int codePage)
-    : name_(QByteArray::fromStdString("windows-" + std::to_string(codePage))),
+    : name_(converterName(codePage)),
       encoder_(std::make_unique<QStringEncoder>(name_.constData())),
-      latin1Upper_(codePage == 1252) {}
+      latin1Upper_(codePage == 1252 || codePage == 0) {}
 
 std::string CodePageEncoder::encode(QStringView text) {
     // Every Windows code page writes ASCII as it is, and windows-1252 writes U+00A0 to U+00FF as

@@ -9,7 +9,8 @@
 namespace vexa::ui {
 
 // Text of the logger's files, single bytes in a Windows code page (1252 unless the file names
-// another), as Qt shows it. Bytes the code page leaves undefined come out as replacement marks.
+// another; 0, a file that names none, is 1252 too), as Qt shows it. Bytes the code page leaves
+// undefined come out as replacement marks.
 QString fromCodePage(std::string_view bytes, int codePage = 1252);
 
 // The other way: a character the code page lacks becomes "?", so that every character takes
