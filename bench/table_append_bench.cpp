@@ -1,10 +1,12 @@
 // Appends realistic work records with all seven tags maintained, walks them in call sign order,
 // and compares with writing the same records as a plain .DBF through shapelib.
 //
-// usage: table_append_bench [RECORDS]   (default 200000; also runs half as many for the ratio)
+// usage: table_append_bench [RECORDS [ROUNDS]]   (defaults 200000 and 3; also runs half as many
+// records for the ratio; each figure is the median of the rounds)
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -137,7 +139,7 @@ struct Result {
     double append, open, walk, plain;
 };
 
-Result measure(std::size_t count) {
+Result measureOnce(std::size_t count) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vexa-bench-" + std::to_string(count));
     std::filesystem::remove_all(folder);
@@ -151,12 +153,37 @@ Result measure(std::size_t count) {
     return r;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Result medianOf(const std::vector<Result>& runs) {
+    const auto of = [&](double Result::*part) {
+        std::vector<double> values;
+        for (const Result& r : runs) {
+            values.push_back(r.*part);
+        }
+        return median(values);
+    };
+    return {of(&Result::append), of(&Result::open), of(&Result::walk), of(&Result::plain)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t count = argc > 1 ? std::stoul(argv[1]) : 200000;
-    const Result half = measure(count / 2);
-    const Result full = measure(count);
+    const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
+    // The two sizes take turns, so that a burst of load on a shared machine falls on both.
+    std::vector<Result> halves;
+    std::vector<Result> fulls;
+    for (int round = 0; round < rounds; ++round) {
+        halves.push_back(measureOnce(count / 2));
+        fulls.push_back(measureOnce(count));
+    }
+    const Result half = medianOf(halves);
+    const Result full = medianOf(fulls);
+    std::printf("median of %d runs\n", rounds);
     std::printf("records:                      %zu\n", count);
     std::printf("append, 7 tags maintained:    %.0f records/s (%.2f s)\n", count / full.append,
                 full.append);

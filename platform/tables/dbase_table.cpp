@@ -76,6 +76,7 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
         dbf_.lockForWriting();
     }
     structure_ = parseDbfStructure(dbf_.name(), readHead(dbf_), dbf_.size());
+    fieldLookup_ = FieldLookup(structure_.fields);
     if (static_cast<std::uint64_t>(structure_.recordCount) * structure_.recordLength >
         largestRecords) {
         fail(dbf_.name(), "is larger than the 2 GiB of records this program reads");
@@ -256,6 +257,9 @@ void DbaseTable::settle() {
 
 void DbaseTable::advance() {
     if (activeTag_) {
+        if (positionPending_) {
+            findPosition();
+        }
         if (!mdx_->next(*activeTag_, position_)) {
             position_.path.clear();
         }
@@ -267,6 +271,7 @@ void DbaseTable::advance() {
 void DbaseTable::first() {
     state_ = State::browsing;
     if (activeTag_) {
+        positionPending_ = false;
         if (!mdx_->first(*activeTag_, position_)) {
             position_.path.clear();
         }
@@ -364,13 +369,18 @@ void DbaseTable::reposition(std::uint32_t record, std::vector<std::uint8_t> byte
     current_ = record;
     record_ = std::move(bytes);
     if (activeTag_) {
-        const std::vector<std::uint8_t> key = keyOf(*activeTag_, record, record_.data());
-        if (!mdx_->seek(*activeTag_, key, record, position_)) {
-            position_.path.clear();
-        }
+        positionPending_ = true;
     } else {
         naturalPosition_ = record;
     }
+}
+
+void DbaseTable::findPosition() {
+    const std::vector<std::uint8_t> key = keyOf(*activeTag_, current_, record_.data());
+    if (!mdx_->seek(*activeTag_, key, current_, position_)) {
+        position_.path.clear();
+    }
+    positionPending_ = false;
 }
 
 void DbaseTable::gotoBookmark(std::uint64_t bookmark) {
@@ -464,71 +474,69 @@ std::uint32_t DbaseTable::recordInHand() const {
 }
 
 const DbfField& DbaseTable::field(std::string_view name) const {
-    const DbfField* f = structure_.find(name);
-    if (f == nullptr) {
+    const std::optional<std::size_t> position = fieldLookup_.find(name);
+    if (!position) {
         fail(dbf_.name(), "there is no such field", recordInHand(), name);
     }
-    return *f;
+    return structure_.fields[*position];
 }
 
-const std::uint8_t* DbaseTable::readable(std::string_view name) const {
-    field(name);
+const std::uint8_t* DbaseTable::readable(const DbfField& f) const {
     if (state_ != State::browsing) {
         return buffer_.data();
     }
     if (current_ == 0) {
-        fail(dbf_.name(), "there is no current record", 0, name);
+        fail(dbf_.name(), "there is no current record", 0, f.name);
     }
     return record_.data();
 }
 
-std::uint8_t* DbaseTable::writable(std::string_view name) {
-    field(name);
+std::uint8_t* DbaseTable::writable(const DbfField& f) {
     if (state_ == State::browsing) {
-        fail(dbf_.name(), "the record is not being edited", current_, name);
+        fail(dbf_.name(), "the record is not being edited", current_, f.name);
     }
     return buffer_.data();
 }
 
 std::string DbaseTable::text(std::string_view name) const {
-    const std::uint8_t* bytes = readable(name);
-    return fieldText({dbf_.name(), recordInHand(), field(name)}, bytes);
+    const DbfField& f = field(name);
+    return fieldText({dbf_.name(), recordInHand(), f}, readable(f));
 }
 
 bool DbaseTable::boolean(std::string_view name) const {
-    const std::uint8_t* bytes = readable(name);
-    return fieldBoolean({dbf_.name(), recordInHand(), field(name)}, bytes);
+    const DbfField& f = field(name);
+    return fieldBoolean({dbf_.name(), recordInHand(), f}, readable(f));
 }
 
 DayNumber DbaseTable::date(std::string_view name) const {
-    const std::uint8_t* bytes = readable(name);
-    const auto value = fieldDate({dbf_.name(), recordInHand(), field(name)}, bytes);
+    const DbfField& f = field(name);
+    const auto value = fieldDate({dbf_.name(), recordInHand(), f}, readable(f));
     return value ? dayNumberOf(*value) : dayZero;
 }
 
 bool DbaseTable::isBlank(std::string_view name) const {
-    const std::uint8_t* bytes = readable(name);
-    return fieldIsBlank({dbf_.name(), recordInHand(), field(name)}, bytes);
+    const DbfField& f = field(name);
+    return fieldIsBlank({dbf_.name(), recordInHand(), f}, readable(f));
 }
 
 void DbaseTable::setText(std::string_view name, std::string_view value) {
-    std::uint8_t* bytes = writable(name);
-    storeText({dbf_.name(), recordInHand(), field(name)}, bytes, value);
+    const DbfField& f = field(name);
+    storeText({dbf_.name(), recordInHand(), f}, writable(f), value);
 }
 
 void DbaseTable::setBoolean(std::string_view name, bool value) {
-    std::uint8_t* bytes = writable(name);
-    storeBoolean({dbf_.name(), recordInHand(), field(name)}, bytes, value);
+    const DbfField& f = field(name);
+    storeBoolean({dbf_.name(), recordInHand(), f}, writable(f), value);
 }
 
 void DbaseTable::setDate(std::string_view name, DayNumber value) {
-    std::uint8_t* bytes = writable(name);
-    storeDate({dbf_.name(), recordInHand(), field(name)}, bytes, calendarDateOf(value));
+    const DbfField& f = field(name);
+    storeDate({dbf_.name(), recordInHand(), f}, writable(f), calendarDateOf(value));
 }
 
 void DbaseTable::clear(std::string_view name) {
-    std::uint8_t* bytes = writable(name);
-    storeBlank({dbf_.name(), recordInHand(), field(name)}, bytes);
+    const DbfField& f = field(name);
+    storeBlank({dbf_.name(), recordInHand(), f}, writable(f));
 }
 
 void DbaseTable::setFilter(std::string_view filterText) {
@@ -572,6 +580,7 @@ bool DbaseTable::gotoKey() {
         loadRecord(record, candidate_);
         if (visible(record, candidate_.data())) {
             position_ = at;
+            positionPending_ = false;
             current_ = record;
             record_.swap(candidate_);
             return true;

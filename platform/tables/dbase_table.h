@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/tables/dbf_structure.h"
+#include "platform/tables/field_lookup.h"
 #include "platform/tables/file_view.h"
 #include "platform/tables/mdx_file.h"
 #include "platform/tables/record_filter.h"
@@ -100,11 +101,12 @@ private:
     // The number of the record whose fields are read or written: the one being composed gets
     // the next number.
     std::uint32_t recordInHand() const;
-    const std::uint8_t* readable(std::string_view name) const;
-    std::uint8_t* writable(std::string_view name);
+    const std::uint8_t* readable(const DbfField& f) const;
+    std::uint8_t* writable(const DbfField& f);
     bool visible(std::uint32_t record, const std::uint8_t* bytes) const;
     void settle();
     void advance();
+    void findPosition();
     void requireWritable() const;
     void writeHeaderCounts();
     void reposition(std::uint32_t record, std::vector<std::uint8_t> bytes);
@@ -113,6 +115,7 @@ private:
     TableFile dbf_;
     FileView records_;
     DbfStructure structure_;
+    FieldLookup fieldLookup_;
     std::unique_ptr<MdxFile> mdx_;
     std::optional<std::size_t> activeTag_;
     std::vector<const DbfField*> tagFields_;
@@ -120,6 +123,9 @@ private:
 
     State state_ = State::browsing;
     MdxPosition position_;
+    // After a post the current record's place in the active tag is looked up only when the walk
+    // moves on from it: a run of appends never needs it.
+    bool positionPending_ = false;
     std::uint32_t naturalPosition_ = 0;
     std::uint32_t current_ = 0;
     std::vector<std::uint8_t> record_;

@@ -280,6 +280,25 @@ TEST_F(WorkArea, AnEditedKeyMovesTheRecordAndTheCursorFollowsIt) {
     EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
 }
 
+TEST_F(WorkArea, AfterAnAppendTheWalkGoesOnFromTheNewRecordInTagOrder) {
+    DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+    // Enough calls that the appends split leaves between the post and the move.
+    std::vector<std::string> calls;
+    for (int i = 0; i < 600; ++i) {
+        calls.push_back("K" + std::to_string(i * 7919 % 600));
+    }
+    for (const std::string& call : calls) {
+        appendCall(table, call);
+    }
+    appendCall(table, "K300A");
+    EXPECT_EQ(table.text("Callsign"), "K300A");
+    table.next();
+    EXPECT_EQ(table.text("Callsign"), "K301");
+    appendCall(table, "ZZ");
+    table.next();
+    EXPECT_TRUE(table.eof());
+}
+
 TEST_F(WorkArea, ASecondWriterIsRefusedWithTheTableNamed) {
     DbaseTable writer(dbf, "CALLSIGN", Access::readWrite);
     try {
