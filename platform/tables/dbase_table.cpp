@@ -8,6 +8,7 @@
 #include "platform/tables/dbf_values.h"
 #include "platform/tables/language_driver.h"
 #include "platform/tables/little_endian.h"
+#include "platform/tables/mdx_layout.h"
 #include "platform/tables/table_error.h"
 
 namespace vexa::tables {
@@ -410,14 +411,18 @@ void DbaseTable::post() {
             fail(dbf_.name(), "is full: this program keeps tables below 2 GiB");
         }
         record = structure_.recordCount + 1;
-        std::vector<std::uint8_t> bytes = buffer_;
-        bytes.push_back(endOfFile);
-        dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, bytes);
+        buffer_.push_back(endOfFile);
+        dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
+        buffer_.pop_back();
         structure_.recordCount = record;
         writeHeaderCounts();
         if (mdx_) {
+            std::uint8_t key[mdx::maxKeyLength];
             for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
-                mdx_->insert(tag, keyOf(tag, record, buffer_.data()), record, true);
+                const MdxTag& t = mdx_->tags()[tag];
+                writeKey(key, t.keyType, t.keyLength, dbf_.name(), record, *tagFields_[tag],
+                         buffer_.data());
+                mdx_->insert(tag, {key, t.keyLength}, record, true);
             }
             if (++heldBackAppends_ >=
                 std::max(fewestAppendsPerIndexWrite, structure_.recordCount / 2)) {

@@ -8,8 +8,6 @@
 namespace vexa::tables {
 namespace {
 
-constexpr std::size_t maxDepth = 32;
-
 struct TagWalk {
     const MdxFile& file;
     std::size_t tag;
@@ -30,7 +28,7 @@ struct TagWalk {
     // Walks the subtree at page; returns its highest key, empty when it has none.
     std::vector<std::uint8_t> walk(std::uint32_t page, int depth) {
         const std::string where = "page " + std::to_string(page);
-        if (depth >= static_cast<int>(maxDepth)) {
+        if (depth >= static_cast<int>(maxTreeDepth)) {
             problem(where + ": the page links form a loop");
             return {};
         }

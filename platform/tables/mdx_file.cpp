@@ -11,9 +11,6 @@
 namespace vexa::tables {
 namespace {
 
-// A sound tree of this engine is never deeper; a longer path means the page links loop.
-constexpr std::size_t maxDepth = 32;
-
 void writeToday(std::uint8_t* p) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -189,7 +186,7 @@ int MdxFile::compare(std::size_t tag, const std::uint8_t* keyA, std::uint32_t re
 
 void MdxFile::descendFirst(std::size_t tag, std::uint32_t page, MdxPosition& at) const {
     while (true) {
-        if (at.path.size() >= maxDepth) {
+        if (at.path.size() >= maxTreeDepth) {
             corrupt(tag, "its page links form a loop");
         }
         const std::uint8_t* n = validNode(tag, page);
@@ -260,7 +257,7 @@ std::uint32_t MdxFile::recordAt(std::size_t tag, const MdxPosition& at) const {
 }
 
 std::uint32_t MdxFile::maxRecordOf(std::size_t tag, std::uint32_t page) const {
-    for (std::size_t depth = 0; depth < maxDepth; ++depth) {
+    for (std::size_t depth = 0; depth < maxTreeDepth; ++depth) {
         const std::uint8_t* n = validNode(tag, page);
         const std::uint32_t count = readU32(n);
         const std::uint8_t* last = n + mdx::nodeHeaderSize + count * tags_[tag].itemLength;
@@ -278,7 +275,7 @@ MdxPosition MdxFile::locate(std::size_t tag, const std::uint8_t* key, std::uint3
     MdxPosition at;
     std::uint32_t page = root(tag);
     while (true) {
-        if (at.path.size() >= maxDepth) {
+        if (at.path.size() >= maxTreeDepth) {
             corrupt(tag, "its page links form a loop");
         }
         const std::uint8_t* n = validNode(tag, page);

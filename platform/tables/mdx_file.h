@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,13 +43,34 @@ struct MdxEntry {
     std::uint32_t record = 0;
 };
 
-// A place in the walk of one tag: the node path from the root to a leaf entry.
+// The deepest tree this program follows; a sound index of any size stays far below it.
+inline constexpr std::size_t maxTreeDepth = 32;
+
+// A place in the walk of one tag: the node path from the root to a leaf entry. The path lives in
+// the position itself: every insert looks one up for each tag.
 struct MdxPosition {
     struct Step {
         std::uint32_t page;
         std::uint32_t index;
     };
-    std::vector<Step> path;
+    class Path {
+    public:
+        // The caller keeps below maxTreeDepth (a deeper path is a page-link loop).
+        void push_back(Step step) { steps_[size_++] = step; }
+        void pop_back() { --size_; }
+        void clear() { size_ = 0; }
+        bool empty() const { return size_ == 0; }
+        std::size_t size() const { return size_; }
+        Step& back() { return steps_[size_ - 1]; }
+        const Step& back() const { return steps_[size_ - 1]; }
+        Step& operator[](std::size_t level) { return steps_[level]; }
+        const Step& operator[](std::size_t level) const { return steps_[level]; }
+
+    private:
+        std::array<Step, maxTreeDepth> steps_;
+        std::size_t size_ = 0;
+    };
+    Path path;
     std::uint64_t stepsTaken = 0;
     bool valid() const { return !path.empty(); }
 };

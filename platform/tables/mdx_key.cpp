@@ -73,29 +73,35 @@ void numericKey(std::uint8_t* key, std::string_view text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> makeKey(KeyType type, std::size_t keyLength, std::string_view file,
-                                  std::uint32_t record, const DbfField& field,
-                                  const std::uint8_t* recordBytes) {
-    std::vector<std::uint8_t> key(keyLength, 0);
+void writeKey(std::uint8_t* key, KeyType type, std::size_t keyLength, std::string_view file,
+              std::uint32_t record, const DbfField& field, const std::uint8_t* recordBytes) {
+    std::memset(key, 0, keyLength);
     const FieldPlace at{file, record, field};
     switch (type) {
         case KeyType::character: {
             const std::uint8_t* raw = recordBytes + 1 + field.offset;
             const std::size_t n = std::min<std::size_t>(keyLength, field.length);
-            std::memcpy(key.data(), raw, n);
-            std::memset(key.data() + n, ' ', keyLength - n);
+            std::memcpy(key, raw, n);
+            std::memset(key + n, ' ', keyLength - n);
             break;
         }
         case KeyType::date: {
             const auto date = fieldDate(at, recordBytes);
             // A blank date takes the lowest key, so blank dates come first.
-            writeF64(key.data(), date ? static_cast<double>(julianDayOf(dayNumberOf(*date))) : 0.0);
+            writeF64(key, date ? static_cast<double>(julianDayOf(dayNumberOf(*date))) : 0.0);
             break;
         }
         case KeyType::numeric:
-            numericKey(key.data(), fieldText(at, recordBytes));
+            numericKey(key, fieldText(at, recordBytes));
             break;
     }
+}
+
+std::vector<std::uint8_t> makeKey(KeyType type, std::size_t keyLength, std::string_view file,
+                                  std::uint32_t record, const DbfField& field,
+                                  const std::uint8_t* recordBytes) {
+    std::vector<std::uint8_t> key(keyLength);
+    writeKey(key.data(), type, keyLength, file, record, field, recordBytes);
     return key;
 }
 

@@ -14,8 +14,12 @@ namespace vexa::tables {
 // the decimal exponent and whose second the sign and digit count).
 enum class KeyType { character, date, numeric };
 
-// The key a field value makes, keyLength bytes long. An unreadable value throws, naming the
-// file, record and field.
+// Writes the key a field value makes, keyLength bytes, to `key`. An unreadable value throws,
+// naming the file, record and field.
+void writeKey(std::uint8_t* key, KeyType type, std::size_t keyLength, std::string_view file,
+              std::uint32_t record, const DbfField& field, const std::uint8_t* recordBytes);
+
+// The same key as a value of its own.
 std::vector<std::uint8_t> makeKey(KeyType type, std::size_t keyLength, std::string_view file,
                                   std::uint32_t record, const DbfField& field,
                                   const std::uint8_t* recordBytes);
