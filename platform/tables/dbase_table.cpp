@@ -363,7 +363,8 @@ void DbaseTable::writeHeaderCounts() {
     std::uint8_t bytes[7];
     std::memcpy(bytes, headerDate_, 3);
     writeU32(&bytes[3], structure_.recordCount);
-    dbf_.writeAt(1, bytes);
+    // Through the mapping: a system call here cost as much as the record's own write.
+    records_.overwriteAt(1, bytes);
 }
 
 void DbaseTable::reposition(std::uint32_t record, std::vector<std::uint8_t> bytes) {

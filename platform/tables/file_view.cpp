@@ -20,6 +20,7 @@ namespace {
 struct Region {
     std::atomic<std::uintptr_t> start{0};
     std::atomic<std::uintptr_t> end{0};
+    std::atomic<int> protection{PROT_READ};  // of the page of zeros, so that a write finishes too
     std::atomic<bool> cutShort{false};
 };
 
@@ -47,8 +48,8 @@ void onBusError(int signal, siginfo_t* info, void* context) {
             const int interruptedErrno = errno;
             void* page = reinterpret_cast<void*>(address & ~(pageSize - 1));
             const bool replaced =
-                mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
-                MAP_FAILED;
+                mmap(page, pageSize, r.protection.load(), MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                     -1, 0) != MAP_FAILED;
             errno = interruptedErrno;
             if (replaced) {
                 r.cutShort.store(true);
@@ -69,7 +70,7 @@ void installBusErrorHandler() {
     sigaction(SIGBUS, &action, &previousHandler);
 }
 
-int claimRegion(const std::uint8_t* start, std::uint64_t length) {
+int claimRegion(const std::uint8_t* start, std::uint64_t length, int protection) {
     static std::once_flag installed;
     std::call_once(installed, installBusErrorHandler);
     const std::lock_guard<std::mutex> lock(slotsInUse);
@@ -77,6 +78,7 @@ int claimRegion(const std::uint8_t* start, std::uint64_t length) {
         Region& r = regions[slot];
         if (r.end.load() == 0) {
             r.cutShort.store(false);
+            r.protection.store(protection);
             r.start.store(reinterpret_cast<std::uintptr_t>(start));
             r.end.store(reinterpret_cast<std::uintptr_t>(start) + length);
             return slot;
@@ -93,13 +95,20 @@ void releaseRegion(int slot) {
 
 }  // namespace
 
-FileView::FileView(const TableFile& file, std::uint64_t reach) : file_(file), reach_(reach) {
-    void* mapped = mmap(nullptr, reach, PROT_READ, MAP_SHARED, file.descriptor(), 0);
+FileView::FileView(const TableFile& file, std::uint64_t reach) : FileView(file, nullptr, reach) {}
+
+FileView::FileView(TableFile& file, std::uint64_t reach)
+    : FileView(file, file.writable() ? &file : nullptr, reach) {}
+
+FileView::FileView(const TableFile& file, TableFile* writableFile, std::uint64_t reach)
+    : file_(file), writableFile_(writableFile), reach_(reach) {
+    const int protection = writableFile_ != nullptr ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* mapped = mmap(nullptr, reach, protection, MAP_SHARED, file.descriptor(), 0);
     if (mapped == MAP_FAILED) {
         return;
     }
-    start_ = static_cast<const std::uint8_t*>(mapped);
-    slot_ = claimRegion(start_, reach);
+    start_ = static_cast<std::uint8_t*>(mapped);
+    slot_ = claimRegion(start_, reach, protection);
     if (slot_ < 0) {
         munmap(mapped, reach);
         start_ = nullptr;
@@ -109,7 +118,7 @@ FileView::FileView(const TableFile& file, std::uint64_t reach) : file_(file), re
 FileView::~FileView() {
     if (start_ != nullptr) {
         releaseRegion(slot_);
-        munmap(const_cast<std::uint8_t*>(start_), reach_);
+        munmap(start_, reach_);
     }
 }
 
@@ -119,6 +128,22 @@ void FileView::readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const
         return;
     }
     std::memcpy(bytes.data(), start_ + offset, bytes.size());
+    checkWhole();
+}
+
+void FileView::overwriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (writableFile_ == nullptr) {
+        fail(file_.name(), "is open for reading only");
+    }
+    if (start_ == nullptr || offset + bytes.size() > reach_) {
+        writableFile_->writeAt(offset, bytes);
+        return;
+    }
+    std::memcpy(start_ + offset, bytes.data(), bytes.size());
+    checkWhole();
+}
+
+void FileView::checkWhole() const {
     // The handler runs inside the copy; the mark it leaves must be read after the copy.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (regions[slot_].cutShort.load()) {

@@ -93,6 +93,34 @@ TEST(FileView, ReadsWhatTheFileHoldsNow) {
     }
 }
 
+// A view of a file open for writing changes what the file holds at once; a file shortened
+// under it is an error naming the file, and a view for reading refuses to write.
+TEST(FileView, OverwritesReachTheFileAndAShortenedFileIsAnError) {
+    test::TempFolder folder;
+    const std::filesystem::path path = folder / "header.bin";
+    test::writeBytes(path, std::string(3000, '.'));
+    const std::string change = "COUNT7";
+    const std::span<const std::uint8_t> changeBytes{
+        reinterpret_cast<const std::uint8_t*>(change.data()), change.size()};
+    TableFile file(path, TableFile::Mode::readWrite);
+    FileView view(file, 8192);
+    view.overwriteAt(1, changeBytes);
+    EXPECT_EQ(test::readBytes(path).substr(0, 8), "." + change + ".");
+    EXPECT_EQ(test::readBytes(path).size(), 3000u);
+
+    std::filesystem::resize_file(path, 0);
+    try {
+        view.overwriteAt(1, changeBytes);
+        FAIL() << "a write into a file emptied by another program went unnoticed";
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("header.bin"), std::string::npos) << error.what();
+    }
+
+    const TableFile reading(path, TableFile::Mode::read);
+    FileView readOnly(reading, 8192);
+    EXPECT_THROW(readOnly.overwriteAt(1, changeBytes), TableError);
+}
+
 // The guard covers the tables' own mappings only: any other bus error still ends the process.
 TEST(ShortenedFile, ABusErrorOutsideATableStillEndsTheProcess) {
     test::TempFolder folder;
