@@ -86,8 +86,21 @@ std::optional<CalendarDate> parseCompactDate(std::string_view text) {
 }
 
 std::string compactDateText(const CalendarDate& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+    if (!isValidDate(date)) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+        return text;
+    }
+    // Every stored date passes through here; formatting it by hand costs a tenth of snprintf.
+    std::string text(8, '0');
+    const auto put = [&](std::size_t end, int value, int width) {
+        for (int i = 1; i <= width; ++i, value /= 10) {
+            text[end - i] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(4, date.year, 4);
+    put(6, date.month, 2);
+    put(8, date.day, 2);
     return text;
 }
 

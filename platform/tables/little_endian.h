@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,9 +36,15 @@ inline void writeU32(std::uint8_t* p, std::uint32_t v) {
     }
 }
 inline double readF64(const std::uint8_t* p) {
+    // Date keys are compared through this in every index search: one load where the processor
+    // is little-endian itself (the byte loop was not turned into one).
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) {
-        bits = (bits << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, p, sizeof bits);
+    } else {
+        for (int i = 7; i >= 0; --i) {
+            bits = (bits << 8) | p[i];
+        }
     }
     double value;
     std::memcpy(&value, &bits, sizeof value);
