@@ -116,6 +116,21 @@ TEST_F(WorkArea, WritingDayZeroStoresItsDateAndOnlyClearMakesADateBlank) {
     EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
 }
 
+TEST_F(WorkArea, DatesOfEveryYearWidthAreStoredWithFourDigitYears) {
+    DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+    const std::vector<std::pair<std::string, std::string>> dates = {
+        {"0001-01-01", "00010101"}, {"0999-01-05", "09990105"}, {"9999-12-31", "99991231"}};
+    for (const auto& [iso, stored] : dates) {
+        table.append();
+        table.setText("Date", iso);
+        table.post();
+        EXPECT_NE(recordBytes(table.recordNumber()).find(stored), std::string::npos) << iso;
+        EXPECT_EQ(table.text("Date"), iso);
+    }
+    table.flush();
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+}
+
 TEST_F(WorkArea, ErrorsNameTheFileRecordAndField) {
     DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
     appendCall(table, "W1AW");
