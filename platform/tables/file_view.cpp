@@ -114,14 +114,26 @@ FileView::~FileView() {
 }
 
 void FileView::readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
-    if (start_ == nullptr || offset + bytes.size() > reach_) {
+    const std::uint8_t* source = mapped(offset, bytes.size());
+    if (source == nullptr) {
         file_.readAt(offset, bytes);
         return;
     }
-    std::memcpy(bytes.data(), start_ + offset, bytes.size());
-    // The handler runs inside the copy; the mark it leaves must be read after the copy.
+    std::memcpy(bytes.data(), source, bytes.size());
+    checkIntact();
+}
+
+const std::uint8_t* FileView::mapped(std::uint64_t offset, std::size_t size) const {
+    if (start_ == nullptr || offset > reach_ || size > reach_ - offset) {
+        return nullptr;
+    }
+    return start_ + offset;
+}
+
+void FileView::checkIntact() const {
+    // The handler runs inside the caller's reads; the mark it leaves must be read after them.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (regions[slot_].cutShort.load()) {
+    if (start_ != nullptr && regions[slot_].cutShort.load()) {
         fail(file_.name(), "was shortened by another program while it was open");
     }
 }

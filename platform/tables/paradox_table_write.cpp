@@ -166,7 +166,6 @@ void ParadoxTable::rewriteRecord() {
                 header_.recordSize);
     writeBlock(block_, bytes);
     record_ = buffer_;
-    blockBytes_ = std::move(bytes);
 }
 
 void ParadoxTable::insertRecord() {
