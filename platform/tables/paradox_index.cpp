@@ -120,6 +120,7 @@ ParadoxIndex::Place ParadoxIndex::dataBlockFor(std::span<const std::uint8_t> key
         }
         const std::size_t entry = entries.find(key.data());
         place.recordsBefore += entries.countBefore(entry);
+        place.records = entries.count(entry);
         number = entries.child(entry);
     }
     place.block = number;

@@ -39,11 +39,12 @@ public:
     std::uint16_t rootBlock() const { return header_.indexRoot; }
     int levels() const { return header_.indexLevels; }
 
-    // The .DB block where a record with this key belongs (0 when the index is empty) and the
-    // number of records in the blocks before it: the descent takes, on each level, the last
-    // entry whose key is not above it.
+    // The .DB block where a record with this key belongs (0 when the index is empty), the
+    // number of records the index counts in it and in the blocks before it: the descent takes,
+    // on each level, the last entry whose key is not above it.
     struct Place {
         std::uint16_t block = 0;
+        std::uint16_t records = 0;
         std::uint32_t recordsBefore = 0;
     };
     Place dataBlockFor(std::span<const std::uint8_t> key) const;

@@ -19,6 +19,10 @@ public:
     // The last entry whose key is not above `key` (the first when all are); size() must not be 0.
     std::size_t find(const std::uint8_t* key) const;
     std::uint16_t child(std::size_t entry) const { return children_[entry]; }
+    // The records (or, above level 1, the entries' counts) below `entry`.
+    std::uint16_t count(std::size_t entry) const {
+        return static_cast<std::uint16_t>(sums_[entry + 1] - sums_[entry]);
+    }
     // The sum of the counts of the entries before `entry`.
     std::uint32_t countBefore(std::size_t entry) const { return sums_[entry]; }
 
