@@ -123,30 +123,39 @@ FileView::~FileView() {
 }
 
 void FileView::readAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
-    if (start_ == nullptr || offset + bytes.size() > reach_) {
+    const std::uint8_t* source = mapped(offset, bytes.size());
+    if (source == nullptr) {
         file_.readAt(offset, bytes);
         return;
     }
-    std::memcpy(bytes.data(), start_ + offset, bytes.size());
-    checkWhole();
+    std::memcpy(bytes.data(), source, bytes.size());
+    checkIntact();
 }
 
 void FileView::overwriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (writableFile_ == nullptr) {
         fail(file_.name(), "is open for reading only");
     }
-    if (start_ == nullptr || offset + bytes.size() > reach_) {
+    if (start_ == nullptr || offset > reach_ || bytes.size() > reach_ - offset) {
         writableFile_->writeAt(offset, bytes);
         return;
     }
     std::memcpy(start_ + offset, bytes.data(), bytes.size());
-    checkWhole();
+    checkIntact();
 }
 
-void FileView::checkWhole() const {
-    // The handler runs inside the copy; the mark it leaves must be read after the copy.
+const std::uint8_t* FileView::mapped(std::uint64_t offset, std::size_t size) const {
+    if (start_ == nullptr || offset > reach_ || size > reach_ - offset) {
+        return nullptr;
+    }
+    return start_ + offset;
+}
+
+void FileView::checkIntact() const {
+    // The handler runs inside the caller's reads and writes; the mark it leaves must be read
+    // after them.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (regions[slot_].cutShort.load()) {
+    if (start_ != nullptr && regions[slot_].cutShort.load()) {
         fail(file_.name(), "was shortened by another program while it was open");
     }
 }

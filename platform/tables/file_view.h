@@ -30,9 +30,15 @@ public:
     // of a file open for writing.
     void overwriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
+    // The mapped bytes from offset on, to be read in place without a copy; nullptr where they lie
+    // beyond the reach or the file is not mapped. The caller keeps to bytes the file held when it
+    // was opened or has written since, and trusts what it read only once checkIntact() returns.
+    const std::uint8_t* mapped(std::uint64_t offset, std::size_t size) const;
+    // Throws TableError naming the file when a read through the mapping found the file shortened.
+    void checkIntact() const;
+
 private:
     FileView(const TableFile& file, TableFile* writableFile, std::uint64_t reach);
-    void checkWhole() const;
 
     const TableFile& file_;
     TableFile* writableFile_;

@@ -4,24 +4,13 @@
 
 #include "platform/tables/little_endian.h"
 #include "platform/tables/paradox_block.h"
+#include "platform/tables/paradox_index_entry.h"
 #include "platform/tables/table_error.h"
 
 namespace vexa::tables {
 namespace {
 
-// Index entries end with three shorts in the sort-preserving form (top bit flipped).
-std::uint16_t entryShort(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(((p[0] ^ 0x80) << 8) | p[1]);
-}
-
-void writeEntryShort(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>((value >> 8) ^ 0x80);
-    p[1] = static_cast<std::uint8_t>(value);
-}
-
 constexpr int deepestIndex = 16;
-constexpr std::size_t childAt = 0;
-constexpr std::size_t countAt = 2;
 
 }  // namespace
 
@@ -76,6 +65,8 @@ ParadoxIndex::ParadoxIndex(const std::filesystem::path& path, const ParadoxHeade
     blocks_.resize(static_cast<std::size_t>(header_.fileBlocks) * header_.blockSize);
     file_.readAt(header_.headerSize, blocks_);
     dirty_.assign(header_.fileBlocks, false);
+    searchBlocks_.resize(header_.fileBlocks);
+    searchBlockMade_.assign(header_.fileBlocks, false);
     if (forWriting) {
         written_ = blocks_;
     }
@@ -98,10 +89,22 @@ std::vector<ParadoxIndexEntry> ParadoxIndex::entries(std::uint16_t number) const
     result.reserve(links.records);
     for (std::uint32_t i = 0; i < links.records; ++i) {
         const std::uint8_t* entry = bytes.data() + blockHeaderSize + i * header_.recordSize;
-        result.push_back(
-            {{entry, keyWidth_}, entryShort(entry + keyWidth_), entryShort(entry + keyWidth_ + 2)});
+        result.push_back({{entry, keyWidth_},
+                          readEntryShort(entry + keyWidth_ + entryChildAt),
+                          readEntryShort(entry + keyWidth_ + entryCountAt)});
     }
     return result;
+}
+
+const ParadoxSearchBlock& ParadoxIndex::searchBlock(std::uint16_t number) const {
+    const std::span<const std::uint8_t> bytes = block(number);
+    ParadoxSearchBlock& made = searchBlocks_[number - 1U];
+    if (!searchBlockMade_[number - 1U]) {
+        const std::size_t count = blockLinks(file_.name(), header_, number, bytes).records;
+        made.fill(bytes.data() + blockHeaderSize, count, keyWidth_, header_.recordSize);
+        searchBlockMade_[number - 1U] = true;
+    }
+    return made;
 }
 
 ParadoxIndex::Place ParadoxIndex::dataBlockFor(std::span<const std::uint8_t> key) const {
@@ -109,30 +112,16 @@ ParadoxIndex::Place ParadoxIndex::dataBlockFor(std::span<const std::uint8_t> key
     if (header_.fileBlocks == 0) {
         return place;
     }
-    // A search reads the blocks in place: it runs for every lookup.
     std::uint16_t number = header_.indexRoot;
     for (int level = header_.indexLevels; level >= 1; --level) {
-        const std::span<const std::uint8_t> bytes = block(number);
-        const std::size_t count = blockLinks(file_.name(), header_, number, bytes).records;
-        if (count == 0) {
+        const ParadoxSearchBlock& entries = searchBlock(number);
+        if (entries.size() == 0) {
             return {};
         }
-        const std::uint8_t* first = bytes.data() + blockHeaderSize;
-        const auto entry = [&](std::size_t i) { return first + i * header_.recordSize; };
-        std::size_t low = 0;
-        std::size_t high = count;  // the answer lies in [low, high)
-        while (high - low > 1) {
-            const std::size_t middle = (low + high) / 2;
-            if (std::memcmp(entry(middle), key.data(), keyWidth_) <= 0) {
-                low = middle;
-            } else {
-                high = middle;
-            }
-        }
-        for (std::size_t i = 0; i < low; ++i) {
-            place.recordsBefore += entryShort(entry(i) + keyWidth_ + countAt);
-        }
-        number = entryShort(entry(low) + keyWidth_ + childAt);
+        const std::size_t entry = entries.find(key.data());
+        place.recordsBefore += entries.countBefore(entry);
+        place.records = entries.count(entry);
+        number = entries.child(entry);
     }
     place.block = number;
     return place;
@@ -142,6 +131,25 @@ ParadoxIndex::Place ParadoxIndex::dataBlockFor(std::span<const std::uint8_t> key
 
 namespace vexa::tables {
 
+std::size_t ParadoxIndex::entryFor(std::uint16_t number, std::span<const std::uint8_t> key) const {
+    const std::size_t count = entryCount(number);
+    if (count == 0) {
+        fail(file_.name(), "block " + std::to_string(number) + " is empty; rebuild the index");
+    }
+    const std::uint8_t* first = block(number).data() + blockHeaderSize;
+    std::size_t low = 0;
+    std::size_t high = count;  // the answer lies in [low, high)
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        if (std::memcmp(first + middle * header_.recordSize, key.data(), keyWidth_) <= 0) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
 ParadoxIndex::Path ParadoxIndex::pathFor(std::span<const std::uint8_t> key) const {
     Path path;
     if (header_.fileBlocks == 0) {
@@ -149,29 +157,35 @@ ParadoxIndex::Path ParadoxIndex::pathFor(std::span<const std::uint8_t> key) cons
     }
     std::uint16_t number = header_.indexRoot;
     for (int level = header_.indexLevels; level >= 1; --level) {
-        const std::vector<ParadoxIndexEntry> list = entries(number);
-        if (list.empty()) {
-            fail(file_.name(), "block " + std::to_string(number) + " is empty; rebuild the index");
-        }
-        std::size_t low = 0;
-        std::size_t high = list.size();
-        while (high - low > 1) {
-            const std::size_t middle = (low + high) / 2;
-            if (std::memcmp(list[middle].key.data(), key.data(), keyWidth_) <= 0) {
-                low = middle;
-            } else {
-                high = middle;
-            }
-        }
-        path.push_back({number, low});
-        number = list[low].child;
+        const Step step{number, entryFor(number, key)};
+        path.push_back(step);
+        number = child(step);
     }
     return path;
+}
+
+const std::uint8_t* ParadoxIndex::entryIn(std::uint16_t number, std::size_t entry) const {
+    return block(number).data() + blockHeaderSize + entry * header_.recordSize;
+}
+
+std::uint16_t ParadoxIndex::child(const Step& step) const {
+    return readEntryShort(entryIn(step.block, step.entry) + keyWidth_ + entryChildAt);
+}
+
+std::uint32_t ParadoxIndex::recordsBefore(const Path& path) const {
+    std::uint32_t sum = 0;
+    for (const Step& step : path) {
+        for (std::size_t i = 0; i < step.entry; ++i) {
+            sum += readEntryShort(entryIn(step.block, i) + keyWidth_ + entryCountAt);
+        }
+    }
+    return sum;
 }
 
 std::uint8_t* ParadoxIndex::mutableBlock(std::uint16_t number) {
     block(number);  // checks the number
     dirty_[number - 1U] = true;
+    searchBlockMade_[number - 1U] = false;
     return blocks_.data() + static_cast<std::size_t>(number - 1) * header_.blockSize;
 }
 
@@ -199,6 +213,8 @@ std::uint16_t ParadoxIndex::newBlock() {
     // Never written: the whole block goes to the file at the next commit.
     written_.resize(blocks_.size(), 0xFF);
     dirty_.push_back(true);
+    searchBlocks_.emplace_back();
+    searchBlockMade_.push_back(false);
     std::uint8_t* bytes = mutableBlock(header_.fileBlocks);
     writeBlockLinks(header_, {bytes, header_.blockSize}, BlockLinks{});
     headerDirty_ = true;
@@ -207,8 +223,8 @@ std::uint16_t ParadoxIndex::newBlock() {
 
 std::uint32_t ParadoxIndex::sumOf(std::uint16_t number) const {
     std::uint32_t sum = 0;
-    for (const ParadoxIndexEntry& e : entries(number)) {
-        sum += e.count;
+    for (std::size_t i = 0, n = entryCount(number); i < n; ++i) {
+        sum += readEntryShort(entryIn(number, i) + keyWidth_ + entryCountAt);
     }
     return sum;
 }
@@ -221,9 +237,9 @@ void ParadoxIndex::startWith(std::span<const std::uint8_t> key, std::uint16_t da
     setEntryCount(root, 1);
     std::uint8_t* entry = entryAt(root, 0);
     std::memcpy(entry, key.data(), keyWidth_);
-    writeEntryShort(entry + keyWidth_ + childAt, dataBlock);
-    writeEntryShort(entry + keyWidth_ + countAt, 1);
-    writeEntryShort(entry + keyWidth_ + 4, 0);
+    writeEntryShort(entry + keyWidth_ + entryChildAt, dataBlock);
+    writeEntryShort(entry + keyWidth_ + entryCountAt, 1);
+    writeEntryShort(entry + keyWidth_ + entrySpareAt, 0);
     header_.indexRoot = root;
     header_.indexLevels = 1;
     header_.recordCount = 1;
@@ -233,13 +249,15 @@ void ParadoxIndex::startWith(std::span<const std::uint8_t> key, std::uint16_t da
 void ParadoxIndex::addToCount(const Path& path, std::size_t level, int delta) {
     for (std::size_t i = 0; i <= level; ++i) {
         std::uint8_t* entry = entryAt(path[i].block, path[i].entry);
-        const std::uint16_t count = entryShort(entry + keyWidth_ + countAt);
-        writeEntryShort(entry + keyWidth_ + countAt, static_cast<std::uint16_t>(count + delta));
+        const std::uint16_t count = readEntryShort(entry + keyWidth_ + entryCountAt);
+        writeEntryShort(entry + keyWidth_ + entryCountAt,
+                        static_cast<std::uint16_t>(count + delta));
     }
 }
 
 void ParadoxIndex::setChild(const Path& path, std::size_t level, std::uint16_t child) {
-    writeEntryShort(entryAt(path[level].block, path[level].entry) + keyWidth_ + childAt, child);
+    writeEntryShort(entryAt(path[level].block, path[level].entry) + keyWidth_ + entryChildAt,
+                    child);
 }
 
 void ParadoxIndex::setFirstKey(const Path& path, std::size_t level,
@@ -274,9 +292,9 @@ void ParadoxIndex::insertEntry(const Path& path, std::size_t level,
     std::memcpy(all.data(), first, at * size);
     std::uint8_t* fresh = all.data() + at * size;
     std::memcpy(fresh, key.data(), keyWidth_);
-    writeEntryShort(fresh + keyWidth_ + childAt, child);
-    writeEntryShort(fresh + keyWidth_ + countAt, count);
-    writeEntryShort(fresh + keyWidth_ + 4, 0);
+    writeEntryShort(fresh + keyWidth_ + entryChildAt, child);
+    writeEntryShort(fresh + keyWidth_ + entryCountAt, count);
+    writeEntryShort(fresh + keyWidth_ + entrySpareAt, 0);
     std::memcpy(fresh + size, first + at * size, (held - at) * size);
     ++header_.recordCount;
     headerDirty_ = true;
@@ -312,14 +330,15 @@ void ParadoxIndex::insertEntry(const Path& path, std::size_t level,
         const std::vector<std::uint8_t> rootKey(entryAt(number, 0), entryAt(number, 0) + keyWidth_);
         std::uint8_t* entry = entryAt(root, 0);
         std::memcpy(entry, rootKey.data(), keyWidth_);
-        writeEntryShort(entry + keyWidth_ + childAt, number);
-        writeEntryShort(entry + keyWidth_ + countAt, static_cast<std::uint16_t>(sumOf(number)));
-        writeEntryShort(entry + keyWidth_ + 4, 0);
+        writeEntryShort(entry + keyWidth_ + entryChildAt, number);
+        writeEntryShort(entry + keyWidth_ + entryCountAt,
+                        static_cast<std::uint16_t>(sumOf(number)));
+        writeEntryShort(entry + keyWidth_ + entrySpareAt, 0);
         entry = entryAt(root, 1);
         std::memcpy(entry, siblingKey.data(), keyWidth_);
-        writeEntryShort(entry + keyWidth_ + childAt, sibling);
-        writeEntryShort(entry + keyWidth_ + countAt, static_cast<std::uint16_t>(movedCount));
-        writeEntryShort(entry + keyWidth_ + 4, 0);
+        writeEntryShort(entry + keyWidth_ + entryChildAt, sibling);
+        writeEntryShort(entry + keyWidth_ + entryCountAt, static_cast<std::uint16_t>(movedCount));
+        writeEntryShort(entry + keyWidth_ + entrySpareAt, 0);
         setEntryCount(root, 2);
         header_.recordCount += 2;
         header_.indexRoot = root;
@@ -328,8 +347,8 @@ void ParadoxIndex::insertEntry(const Path& path, std::size_t level,
     }
     // The parent's entry for this block gives up what moved; the sibling's entry takes it.
     std::uint8_t* parent = entryAt(path[level - 1].block, path[level - 1].entry);
-    const std::uint16_t parentCount = entryShort(parent + keyWidth_ + countAt);
-    writeEntryShort(parent + keyWidth_ + countAt,
+    const std::uint16_t parentCount = readEntryShort(parent + keyWidth_ + entryCountAt);
+    writeEntryShort(parent + keyWidth_ + entryCountAt,
                     static_cast<std::uint16_t>(parentCount - movedCount));
     insertEntry(path, level - 1, siblingKey, sibling, static_cast<std::uint16_t>(movedCount),
                 false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/tables/paradox_header.h"
+#include "platform/tables/paradox_search_block.h"
 #include "platform/tables/table_file.h"
 
 namespace vexa::tables {
@@ -21,7 +22,9 @@ struct ParadoxIndexEntry {
 };
 
 // The primary index of a keyed Paradox table (.PX), held in memory: a tree whose root is the
-// header's root block and whose depth is its level count.
+// header's root block and whose depth is its level count. The key search of lookups keeps a
+// second form of the blocks it reads (ParadoxSearchBlock), made again for a block after any change
+// to it; a const index is therefore not for two threads at once.
 class ParadoxIndex {
 public:
     // Opens the index beside a keyed table and checks that its key is the table's key.
@@ -36,11 +39,12 @@ public:
     std::uint16_t rootBlock() const { return header_.indexRoot; }
     int levels() const { return header_.indexLevels; }
 
-    // The .DB block where a record with this key belongs (0 when the index is empty) and the
-    // number of records in the blocks before it: the descent takes, on each level, the last
-    // entry whose key is not above it.
+    // The .DB block where a record with this key belongs (0 when the index is empty), the
+    // number of records the index counts in it and in the blocks before it: the descent takes,
+    // on each level, the last entry whose key is not above it.
     struct Place {
         std::uint16_t block = 0;
+        std::uint16_t records = 0;
         std::uint32_t recordsBefore = 0;
     };
     Place dataBlockFor(std::span<const std::uint8_t> key) const;
@@ -51,8 +55,13 @@ public:
         std::size_t entry;
     };
     using Path = std::vector<Step>;
-    // Empty when the index is.
+    // Empty when the index is. Writes search the blocks in place: the search blocks would be
+    // made again after every write.
     Path pathFor(std::span<const std::uint8_t> key) const;
+    // The block the entry of a step points to.
+    std::uint16_t child(const Step& step) const;
+    // The records in the .DB blocks before the one a path leads to.
+    std::uint32_t recordsBefore(const Path& path) const;
 
     // Changes, held until commit(). Counts are kept as the engine's shorts: sums on upper levels
     // wrap at 65536.
@@ -73,6 +82,10 @@ public:
 
 private:
     std::span<const std::uint8_t> block(std::uint16_t number) const;
+    const ParadoxSearchBlock& searchBlock(std::uint16_t number) const;
+    const std::uint8_t* entryIn(std::uint16_t number, std::size_t entry) const;
+    std::size_t entryFor(std::uint16_t number, std::span<const std::uint8_t> key) const;
+    // Every change to a block goes through here.
     std::uint8_t* mutableBlock(std::uint16_t number);
     std::uint8_t* entryAt(std::uint16_t number, std::size_t entry);
     std::size_t entryCount(std::uint16_t number) const;
@@ -89,6 +102,8 @@ private:
     std::vector<std::uint8_t> blocks_;
     std::vector<bool> dirty_;
     std::vector<std::uint8_t> written_;  // the blocks as the file holds them
+    mutable std::vector<ParadoxSearchBlock> searchBlocks_;
+    mutable std::vector<bool> searchBlockMade_;  // false again once the block changes
     bool headerDirty_ = false;
 };
 

@@ -10,6 +10,21 @@
 namespace vexa::tables {
 namespace {
 
+// The most a .DB can span: its header and 65535 blocks of 32 KiB.
+constexpr std::uint64_t largestTable = 0x10000 + 0xFFFFULL * 0x8000;
+
+// Asks for the cache lines of a block's header and of the keys of its first `records` records
+// (at most a block's worth), all at once: a binary search that waits for each line before it
+// asks for the next pays one trip to memory per step where these pay about one in all.
+void prefetchKeys(const ParadoxHeader& header, const std::uint8_t* block, std::size_t records) {
+    const std::size_t capacity = (header.blockSize - blockHeaderSize) / header.recordSize;
+    const std::size_t count = std::min(records, capacity);
+    __builtin_prefetch(block);
+    for (std::size_t i = 0; i < count; ++i) {
+        __builtin_prefetch(block + blockHeaderSize + i * header.recordSize);
+    }
+}
+
 std::vector<std::uint8_t> readHead(const TableFile& file) {
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.size(), paradoxHeaderReadLimit));
     file.readAt(0, head);
@@ -19,7 +34,8 @@ std::vector<std::uint8_t> readHead(const TableFile& file) {
 }  // namespace
 
 ParadoxTable::ParadoxTable(const std::filesystem::path& path, Access access)
-    : db_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite) {
+    : db_(path, access == Access::readOnly ? TableFile::Mode::read : TableFile::Mode::readWrite),
+      dbView_(db_, largestTable) {
     if (access != Access::readOnly) {
         db_.lockForWriting();
         const std::filesystem::path lock = engineLockFile(path);
@@ -101,9 +117,9 @@ void ParadoxTable::loadBlock(std::uint16_t number) {
                              ", which is not one of its " + std::to_string(header_.fileBlocks) +
                              " blocks");
     }
-    blockBytes_.resize(header_.blockSize);
-    db_.readAt(header_.blockOffset(number), blockBytes_);
-    links_ = blockLinks(db_.name(), header_, number, blockBytes_);
+    std::uint8_t head[blockHeaderSize];
+    dbView_.readAt(header_.blockOffset(number), head);
+    links_ = blockLinks(db_.name(), header_, number, head);
     block_ = number;
 }
 
@@ -121,9 +137,10 @@ void ParadoxTable::settle() {
         loadBlock(links_.next);
         slot_ = 0;
     }
-    const std::uint8_t* bytes =
-        blockBytes_.data() + blockHeaderSize + slot_ * static_cast<std::size_t>(header_.recordSize);
-    record_.assign(bytes, bytes + header_.recordSize);
+    record_.resize(header_.recordSize);
+    dbView_.readAt(header_.blockOffset(block_) + blockHeaderSize +
+                       slot_ * static_cast<std::uint64_t>(header_.recordSize),
+                   record_);
 }
 
 void ParadoxTable::first() {
@@ -330,29 +347,34 @@ bool ParadoxTable::gotoKey() {
         fail(px_->name(), "points to block " + std::to_string(place.block) +
                               ", which the table does not have; rebuild the index");
     }
-    // The block is read aside: a key that is not there leaves the cursor where it was.
-    if (place.block != block_ || blockBytes_.empty()) {
+    // The block is searched where it lies: a key that is not there leaves the cursor where it was.
+    const std::uint64_t offset = header_.blockOffset(place.block);
+    const std::uint8_t* block = dbView_.mapped(offset, header_.blockSize);
+    if (block == nullptr) {
         probe_.resize(header_.blockSize);
-        db_.readAt(header_.blockOffset(place.block), probe_);
+        db_.readAt(offset, probe_);
+        block = probe_.data();
     } else {
-        probe_ = blockBytes_;
+        // The index's count, not the block's own, so that the fetches need not wait for the
+        // block's header; the search itself goes by the header.
+        prefetchKeys(header_, block, place.records);
     }
-    const BlockLinks links = blockLinks(db_.name(), header_, place.block, probe_);
+    const BlockLinks links = blockLinks(db_.name(), header_, place.block, {block, blockHeaderSize});
     std::uint32_t low = 0;
     std::uint32_t high = links.records;
     while (low < high) {
         const std::uint32_t middle = (low + high) / 2;
         const std::uint8_t* bytes =
-            probe_.data() + blockHeaderSize + middle * static_cast<std::size_t>(header_.recordSize);
+            block + blockHeaderSize + middle * static_cast<std::size_t>(header_.recordSize);
         const int order = std::memcmp(bytes, key.data(), keyWidth);
         if (order == 0) {
-            std::swap(blockBytes_, probe_);
+            record_.assign(bytes, bytes + header_.recordSize);
+            dbView_.checkIntact();
             links_ = links;
             block_ = place.block;
             slot_ = middle;
             current_ = place.recordsBefore + middle + 1;
             blocksWalked_ = 0;
-            record_.assign(bytes, bytes + header_.recordSize);
             return true;
         }
         if (order < 0) {
@@ -361,6 +383,7 @@ bool ParadoxTable::gotoKey() {
             high = middle;
         }
     }
+    dbView_.checkIntact();
     return false;
 }
 

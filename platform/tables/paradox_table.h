@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/tables/dbase_table.h"
+#include "platform/tables/file_view.h"
 #include "platform/tables/paradox_blob_file.h"
 #include "platform/tables/paradox_block.h"
 #include "platform/tables/paradox_header.h"
@@ -22,8 +23,8 @@ namespace vexa::tables {
 // A Paradox table (.DB) behind the cursor interface, with its primary index (.PX) when keyed,
 // its BLOB file (.MB) when a field needs one and its validity checks (.VAL) when present. The walk
 // follows the block chain, which in a keyed table is key order; the key search descends the
-// .PX to one block. Blocks are read as the walk reaches them, so a table larger than memory opens
-// at once.
+// .PX to one block. Records are read through a mapping of the file as the walk or the search
+// reaches them, so a table larger than memory opens at once and a search copies one record.
 //
 // Writes: new records of keyed tables whose key sorts by its bytes (`ascii`, `DBWINUS0`), and
 // changes of non-key fields. Each post writes the table's blocks (never one in the chain in
@@ -92,6 +93,7 @@ private:
     std::uint32_t recordInHand() const;
     const std::uint8_t* readable(std::string_view name) const;
     std::uint8_t* writable(std::string_view name);
+    // Makes block `number` the current block (its links; its records stay in the file).
     void loadBlock(std::uint16_t number);
     // Moves from block_/slot_ onwards to the first record there is.
     void settle();
@@ -117,6 +119,7 @@ private:
     std::size_t keyWidth() const { return px_->keyWidth(); }
 
     TableFile db_;
+    FileView dbView_;
     ParadoxHeader header_;
     std::unique_ptr<ParadoxIndex> px_;
     std::unique_ptr<ParadoxBlobFile> mb_;
@@ -129,8 +132,7 @@ private:
     std::uint32_t slot_ = 0;
     std::uint32_t current_ = 0;
     std::uint32_t blocksWalked_ = 0;
-    std::vector<std::uint8_t> blockBytes_;
-    std::vector<std::uint8_t> probe_;
+    std::vector<std::uint8_t> probe_;  // a block searched where the file is not mapped
     BlockLinks links_;
     std::vector<std::uint8_t> record_;
     std::vector<std::uint8_t> buffer_;

@@ -166,7 +166,6 @@ void ParadoxTable::rewriteRecord() {
                 header_.recordSize);
     writeBlock(block_, bytes);
     record_ = buffer_;
-    blockBytes_ = std::move(bytes);
 }
 
 void ParadoxTable::insertRecord() {
@@ -198,11 +197,7 @@ void ParadoxTable::insertRecord() {
         fail(px_->name(), "is empty while the table holds records; rebuild the index");
     }
     const std::size_t leafLevel = path.size() - 1;
-    std::uint16_t number = 0;
-    {
-        const std::vector<ParadoxIndexEntry> leaf = px_->entries(path.back().block);
-        number = leaf[path.back().entry].child;
-    }
+    const std::uint16_t number = px_->child(path.back());
     if (number == 0 || number > header_.fileBlocks) {
         fail(px_->name(), "points to block " + std::to_string(number) +
                               ", which the table does not have; rebuild the index");
@@ -237,7 +232,7 @@ void ParadoxTable::insertRecord() {
         fail(px_->name(), "is out of date with its table; rebuild the index");
     }
     // Records before the block, for the new record's place in the walk.
-    std::uint32_t before = px_->dataBlockFor(key).recordsBefore;
+    std::uint32_t before = px_->recordsBefore(path);
 
     // The block's records with the new one in place.
     std::vector<std::uint8_t> all(static_cast<std::size_t>(links.records + 1) * recordSize);

@@ -1,6 +1,7 @@
 // Records read where the file holds them: what the file holds at the moment of the read, and a
-// table that another program shortens while a cursor has it open (as a pack elsewhere would),
-// where every read of what the file no longer holds is an error naming the file, never a crash.
+// table (dBASE or Paradox) that another program shortens while a cursor has it open (as a pack
+// elsewhere would), where every read of what the file no longer holds is an error naming the
+// file, never a crash.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -15,6 +16,8 @@
 #include "platform/tables/dbase_create.h"
 #include "platform/tables/dbase_table.h"
 #include "platform/tables/file_view.h"
+#include "platform/tables/paradox_create.h"
+#include "platform/tables/paradox_table.h"
 #include "platform/tables/table_error.h"
 #include "tests/support/param_name.h"
 #include "tests/support/temp_folder.h"
@@ -71,6 +74,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShortenedTable,
                                            ShortenedCase{"ten records kept, call sign order",
                                                          "CALLSIGN", 10}),
                          test::CaseName{});
+
+struct ShortenedParadoxCase {
+    std::string name;
+    std::uint32_t bytesKept;  // a whole number of pages: the rest of a page reads as zeros
+    bool search;              // a key search instead of a walk
+};
+
+class ShortenedParadoxTable : public ::testing::TestWithParam<ShortenedParadoxCase> {};
+
+// The key search reads the block it lands on in place: a block the file no longer holds is an
+// error, never a key reported missing or read from zeros.
+TEST_P(ShortenedParadoxTable, ReadingPastTheNewEndIsAnErrorNamingTheFile) {
+    const ShortenedParadoxCase& c = GetParam();
+    const test::TempFolder folder;
+    const std::filesystem::path path = createLicenceHolderTable(folder.path());
+    constexpr int records = 200;  // eight full blocks and one more
+    {
+        ParadoxTable writer(path, Access::readWrite);
+        for (int i = 0; i < records; ++i) {
+            writer.append();
+            writer.setText("Call", "K" + std::to_string(1000 + i));
+            writer.setText("State", "CT");
+            writer.post();
+        }
+    }
+    ParadoxTable reader(path, Access::readOnly);
+    ASSERT_LT(c.bytesKept, reader.header().blockOffset(reader.header().fileBlocks));
+    std::filesystem::resize_file(path, c.bytesKept);
+    try {
+        if (c.search) {
+            reader.startKey();
+            reader.setText("Call", "K" + std::to_string(1000 + records - 1));
+            reader.gotoKey();
+            FAIL() << "the search ended without an error";
+        }
+        int walked = 0;
+        for (reader.first(); !reader.eof(); reader.next()) {
+            ++walked;
+        }
+        FAIL() << "the walk ended after " << walked << " records without an error";
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("fccdata.DB"), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortenedParadoxTable,
+    ::testing::Values(ShortenedParadoxCase{"emptied, walk", 0, false},
+                      ShortenedParadoxCase{"emptied, search", 0, true},
+                      ShortenedParadoxCase{"two pages kept, walk", 8192, false},
+                      ShortenedParadoxCase{"two pages kept, search", 8192, true}),
+    test::CaseName{});
 
 // What the file holds when it is read: bytes written after the view was made, within the mapped
 // reach and beyond it, where reads go through the file.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -190,6 +191,76 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, RandomInserts,
     ::testing::Values(Shape{"contact_log", makeContactLog, contactKey, 3000, 1},
                       Shape{"licence_holders", makeLicenceTable, licenceKey, 3000, 1},
+                      Shape{"deep_index", makeWideKeyTable, wideKey, 1500, 4}),
+    test::CaseName());
+
+// Where a scan of the table finds each key: its place in the walk, from 1.
+std::map<KeyValues, std::uint32_t> scan(ParadoxTable& table) {
+    std::map<KeyValues, std::uint32_t> places;
+    std::uint32_t place = 0;
+    for (table.first(); !table.eof(); table.next()) {
+        places[storedKey(table)] = ++place;
+    }
+    return places;
+}
+
+class LookupsBetweenInserts : public ::testing::TestWithParam<Shape> {};
+
+// The key search keeps its own form of the index blocks it reads; within one open, each insert
+// (splitting blocks, adding index blocks and levels) must reach it before the next lookup. Every
+// lookup is checked against a scan of the table: found or not, and the place in key order.
+TEST_P(LookupsBetweenInserts, FindWhatAScanFinds) {
+    const Shape& shape = GetParam();
+    const test::TempFolder folder;
+    ParadoxTable table(shape.make(folder.path()), Access::readWrite);
+    const std::vector<std::string> names = keyFieldNames(table);
+    std::mt19937 random(2024);
+    std::set<KeyValues> keys;
+    std::vector<KeyValues> inOrderOfInsert;
+    const auto expectFound = [&](const KeyValues& key) {
+        ASSERT_TRUE(find(table, key)) << key[0];
+        EXPECT_EQ(storedKey(table), key);
+    };
+    const std::size_t scanEvery = shape.inserts / 20;
+    for (std::size_t i = 1; i <= shape.inserts; ++i) {
+        KeyValues key = shape.randomKey(random);
+        if (!keys.insert(key).second) {
+            continue;
+        }
+        // A lookup just before, so that the blocks the insert changes were searched already.
+        EXPECT_FALSE(find(table, key)) << key[0];
+        table.append();
+        for (std::size_t f = 0; f < names.size(); ++f) {
+            table.setText(names[f], key[f]);
+        }
+        table.post();
+        inOrderOfInsert.push_back(key);
+        expectFound(key);
+        expectFound(inOrderOfInsert[random() % inOrderOfInsert.size()]);
+        if (i % scanEvery != 0) {
+            continue;
+        }
+        const std::map<KeyValues, std::uint32_t> places = scan(table);
+        ASSERT_EQ(places.size(), keys.size());
+        for (const auto& [stored, place] : places) {
+            expectFound(stored);
+            EXPECT_EQ(table.recordNumber(), place) << stored[0];
+        }
+        for (int absent = 0; absent < 20; ++absent) {
+            const KeyValues other = shape.randomKey(random);
+            EXPECT_EQ(find(table, other), keys.count(other) != 0) << other[0];
+        }
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    EXPECT_EQ(table.index()->levels(), shape.indexLevels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LookupsBetweenInserts,
+    ::testing::Values(Shape{"contact_log", makeContactLog, contactKey, 3000, 1},
+                      Shape{"licence_holders_of_two_levels", makeLicenceTable, licenceKey, 8000, 2},
                       Shape{"deep_index", makeWideKeyTable, wideKey, 1500, 4}),
     test::CaseName());
 
