@@ -322,13 +322,13 @@ private:
 
 }  // namespace
 
-QStringList readSharedStrings(const QByteArray& xml, const SheetPart& where) {
+QStringList readSharedStrings(const XmlByteSource& xml, const SheetPart& where) {
     SharedStrings strings;
     readXmlEvents(xml, strings, where.path, where.part);
     return std::move(strings.strings);
 }
 
-CellGrid readSheetCells(const QByteArray& xml, const SheetContext& context,
+CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
                         const SheetPart& where) {
     SheetCells cells(context, where);
     readXmlEvents(xml, cells, where.path, where.part);
