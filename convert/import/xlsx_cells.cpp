@@ -145,6 +145,32 @@ private:
     std::string text_;
 };
 
+// What a cell's "t" attribute says its value is; a type this reader does not know is read as a
+// number, as a cell without the attribute.
+enum class CellType { number, sharedString, inlineString, formulaText, error, boolean, isoDate };
+
+CellType cellTypeOf(std::string_view type) {
+    if (type == "s") {
+        return CellType::sharedString;
+    }
+    if (type == "inlineStr") {
+        return CellType::inlineString;
+    }
+    if (type == "str") {
+        return CellType::formulaText;
+    }
+    if (type == "e") {
+        return CellType::error;
+    }
+    if (type == "b") {
+        return CellType::boolean;
+    }
+    if (type == "d") {
+        return CellType::isoDate;
+    }
+    return CellType::number;
+}
+
 class SheetCells final : public XmlEventHandler {
 public:
     SheetCells(const SheetContext& context, const SheetPart& where)
@@ -205,7 +231,7 @@ private:
 
     void startCell(const XmlAttributes& attributes) {
         inCell_ = true;
-        type_ = attributes.value("t");
+        type_ = cellTypeOf(attributes.value("t"));
         style_ = static_cast<int>(wholeNumber(attributes.value("s")).value_or(0));
         value_.clear();
         inlineText_.clear();
@@ -252,6 +278,10 @@ private:
             grid.back().reserve(width);
         }
         Row& cells = grid[rowIndex];
+        if (columnIndex == cells.size()) {
+            cells.push_back(std::move(cell));
+            return;
+        }
         if (newCells > 0) {
             cells.resize(columnIndex + 1);
         }
@@ -261,28 +291,31 @@ private:
     // The place of a failure is made only on failing: copying the file and sheet names for every
     // cell would cost more than reading it.
     Cell cellValue() const {
-        if (type_ == "s") {
-            const std::optional<long long> index = wholeNumber(value_);
-            if (!index || *index < 0 || *index >= context_.sharedStrings.size()) {
-                failAt(placeOfRow(row_ + 1),
-                       QStringLiteral("a cell names shared string %1, which is missing")
-                           .arg(utf8(value_)));
+        switch (type_) {
+            case CellType::sharedString: {
+                const std::optional<long long> index = wholeNumber(value_);
+                if (!index || *index < 0 || *index >= context_.sharedStrings.size()) {
+                    failAt(placeOfRow(row_ + 1),
+                           QStringLiteral("a cell names shared string %1, which is missing")
+                               .arg(utf8(value_)));
+                }
+                return Cell::fromText(context_.sharedStrings[static_cast<qsizetype>(*index)]);
             }
-            return Cell::fromText(context_.sharedStrings[static_cast<qsizetype>(*index)]);
-        }
-        if (type_ == "inlineStr") {
-            return Cell::fromText(utf8(inlineText_));
-        }
-        if (type_ == "str" || type_ == "e") {
-            return Cell::fromText(utf8(value_));
-        }
-        if (type_ == "b") {
-            return Cell::fromBoolean(utf8(value_).trimmed() == QLatin1String("1"));
+            case CellType::inlineString:
+                return Cell::fromText(utf8(inlineText_));
+            case CellType::formulaText:
+            case CellType::error:
+                return Cell::fromText(utf8(value_));
+            case CellType::boolean:
+                return Cell::fromBoolean(utf8(value_).trimmed() == QLatin1String("1"));
+            case CellType::isoDate:
+            case CellType::number:
+                break;
         }
         if (value_.empty()) {
             return Cell();
         }
-        if (type_ == "d") {
+        if (type_ == CellType::isoDate) {
             const QString text = utf8(value_);
             const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
             if (!moment.isValid()) {
@@ -309,7 +342,7 @@ private:
     long long rowNumber_ = 0;  // from 1, the row element being read; 0 before the first
     long long cells_ = 0;
     bool inCell_ = false;
-    std::string type_;
+    CellType type_ = CellType::number;
     int style_ = 0;
     int column_ = 0;
     long long row_ = 0;

@@ -5,12 +5,14 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/import/handoff.h"
@@ -20,45 +22,94 @@ namespace vexa::importing {
 
 namespace {
 
-// A run of events as the parsing thread hands them over: names, values and text in one buffer,
-// the events pointing into it by offset, so that the buffer may grow while it fills.
+// A run of events as the parsing thread hands them over, packed about as tightly as the XML
+// they come from: a kind byte, then numbers (seven bits a byte, the high bit saying more follow)
+// and the bytes of values and text. Names are numbered as they first appear: libxml2 keeps each
+// element and attribute name once, in a dictionary that lives as long as the parser, and a batch
+// carries the names first numbered in it.
 struct EventBatch {
-    enum class Kind : std::uint8_t { start, end, text };
-    struct Piece {
-        std::size_t offset = 0;
-        std::size_t size = 0;
-    };
-    struct Event {
-        Kind kind = Kind::text;
-        Piece name;  // of a text event, its text
-        std::size_t firstAttribute = 0;
-        std::size_t attributeCount = 0;
-    };
-    struct Attribute {
-        Piece name;
-        Piece value;
-    };
+    enum Kind : char { start, end, text };
 
     std::string bytes;
-    std::vector<Event> events;
-    std::vector<Attribute> attributes;
+    std::vector<const xmlChar*> newNames;
 
-    Piece add(std::string_view text) {
-        const Piece piece{bytes.size(), text.size()};
-        bytes.append(text);
-        return piece;
+    void putKind(Kind kind) { bytes.push_back(kind); }
+    void putNumber(std::size_t number) {
+        for (; number >= 0x80; number >>= 7) {
+            bytes.push_back(static_cast<char>(number | 0x80));
+        }
+        bytes.push_back(static_cast<char>(number));
     }
-    std::string_view view(const Piece& piece) const {
-        return std::string_view(bytes).substr(piece.offset, piece.size);
+    void putBytes(const xmlChar* data, std::size_t size) {
+        putNumber(size);
+        bytes.append(reinterpret_cast<const char*>(data), size);
     }
-    // Handed over when this much has gathered: large enough that handing over costs little
-    // beside the parsing, small enough to stay in the processor's cache.
-    bool full() const { return events.size() >= 8192 || bytes.size() >= 256 * 1024; }
+    // Handed over when this much has gathered: enough that handing over costs little beside
+    // the parsing, little enough to stay in the processor's cache.
+    bool full() const { return bytes.size() >= 64 * 1024; }
     void clear() {
         bytes.clear();
-        events.clear();
-        attributes.clear();
+        newNames.clear();
     }
+};
+
+// Reads a batch back in the order it was written.
+class BatchReader {
+public:
+    explicit BatchReader(const EventBatch& batch)
+        : at_(batch.bytes.data()), end_(batch.bytes.data() + batch.bytes.size()) {}
+
+    bool atEnd() const { return at_ == end_; }
+    EventBatch::Kind kind() { return static_cast<EventBatch::Kind>(*at_++); }
+    std::size_t number() {
+        std::size_t number = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*at_++);
+            number |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            if (byte < 0x80) {
+                return number;
+            }
+        }
+    }
+    std::string_view bytes() {
+        const std::size_t size = number();
+        const std::string_view bytes(at_, size);
+        at_ += size;
+        return bytes;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+// The parsing thread's numbers for the names it has met. Nearly every name is one of a few met
+// over and over, so a small table by address answers first.
+class NameNumbers {
+public:
+    std::size_t of(const xmlChar* name, EventBatch& batch) {
+        // The dictionary keeps names side by side, a few bytes apart: a multiplicative hash
+        // spreads them over the table.
+        const auto hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)) *
+                          0x9E3779B97F4A7C15u;
+        Recent& recent = recent_[hash >> 58];
+        if (recent.name != name) {
+            const auto [entry, added] = numbers_.try_emplace(name, numbers_.size());
+            if (added) {
+                batch.newNames.push_back(name);
+            }
+            recent = {name, entry->second};
+        }
+        return recent.number;
+    }
+
+private:
+    struct Recent {
+        const xmlChar* name = nullptr;
+        std::size_t number = 0;
+    };
+    std::array<Recent, 64> recent_{};
+    std::unordered_map<const xmlChar*, std::size_t> numbers_;
 };
 
 // How many batches go round between the two threads: how far the parser may run ahead.
@@ -79,6 +130,7 @@ struct Parse {
     Handoff<EventBatch>& spare;
     xmlParserCtxt* context = nullptr;
     EventBatch batch;
+    NameNumbers names;
     bool abandoned = false;  // the handler's thread takes no more events
     std::exception_ptr sourceFailure;
     bool typeDeclaration = false;
@@ -105,10 +157,6 @@ struct Parse {
     }
 };
 
-std::string_view view(const xmlChar* text) {
-    return reinterpret_cast<const char*>(text);
-}
-
 void startElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar*, int,
                   const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
     auto& parse = *static_cast<Parse*>(user);
@@ -116,25 +164,17 @@ void startElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar
         return;
     }
     EventBatch& batch = parse.batch;
-    EventBatch::Event event{EventBatch::Kind::start, batch.add(view(name)), batch.attributes.size(),
-                            static_cast<std::size_t>(attributeCount)};
+    batch.putKind(EventBatch::start);
+    batch.putNumber(parse.names.of(name, batch));
+    batch.putNumber(static_cast<std::size_t>(attributeCount));
     // Five pointers each: local name, prefix, namespace, value and the end of the value.
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar** attribute = attributes + 5 * i;
-        EventBatch::Piece written;
-        if (attribute[1] != nullptr) {
-            written = batch.add(view(attribute[1]));
-            batch.add(":");
-            written.size += 1 + batch.add(view(attribute[0])).size;
-        } else {
-            written = batch.add(view(attribute[0]));
-        }
-        const EventBatch::Piece value =
-            batch.add({reinterpret_cast<const char*>(attribute[3]),
-                       static_cast<std::size_t>(attribute[4] - attribute[3])});
-        batch.attributes.push_back({written, value});
+        batch.putNumber(parse.names.of(attribute[0], batch));
+        // 0 for none, or the prefix's number and one.
+        batch.putNumber(attribute[1] == nullptr ? 0 : parse.names.of(attribute[1], batch) + 1);
+        batch.putBytes(attribute[3], static_cast<std::size_t>(attribute[4] - attribute[3]));
     }
-    batch.events.push_back(event);
     parse.handOverIfFull();
 }
 
@@ -143,7 +183,8 @@ void endElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar*)
     if (parse.abandoned) {
         return;
     }
-    parse.batch.events.push_back({EventBatch::Kind::end, parse.batch.add(view(name)), 0, 0});
+    parse.batch.putKind(EventBatch::end);
+    parse.batch.putNumber(parse.names.of(name, parse.batch));
     parse.handOverIfFull();
 }
 
@@ -152,15 +193,8 @@ void characters(void* user, const xmlChar* text, int length) {
     if (parse.abandoned) {
         return;
     }
-    EventBatch& batch = parse.batch;
-    const EventBatch::Piece piece =
-        batch.add({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
-    // libxml2 gives text in short pieces; those that follow one another are one text.
-    if (!batch.events.empty() && batch.events.back().kind == EventBatch::Kind::text) {
-        batch.events.back().name.size += piece.size;
-    } else {
-        batch.events.push_back({EventBatch::Kind::text, piece, 0, 0});
-    }
+    parse.batch.putKind(EventBatch::text);
+    parse.batch.putBytes(text, static_cast<std::size_t>(length));
     parse.handOverIfFull();
 }
 
@@ -182,14 +216,7 @@ int readBytes(void* user, char* buffer, int length) {
     }
 }
 
-// Runs on the parsing thread; what went wrong, if anything, in the order of the document.
-std::exception_ptr parseDocument(Parse& parse, const QString& path, const QString& partName) {
-    const auto damaged = [&](long long line, const QString& problem) {
-        failAt({path}, QStringLiteral("the part \"%1\" is damaged (line %2: %3)")
-                           .arg(partName)
-                           .arg(line)
-                           .arg(problem));
-    };
+xmlSAXHandler eventsToBatches() {
     xmlSAXHandler events{};
     events.initialized = XML_SAX2_MAGIC;
     events.startElementNs = startElement;
@@ -198,30 +225,34 @@ std::exception_ptr parseDocument(Parse& parse, const QString& path, const QStrin
     events.ignorableWhitespace = characters;
     events.cdataBlock = characters;
     events.internalSubset = typeDeclaration;
+    return events;
+}
+
+// Runs on the parsing thread; what went wrong, if anything, in the order of the document.
+std::exception_ptr parseDocument(Parse& parse, const QString& path, const QString& partName) {
+    const auto damaged = [&](long long line, const QString& problem) {
+        failAt({path}, QStringLiteral("the part \"%1\" is damaged (line %2: %3)")
+                           .arg(partName)
+                           .arg(line)
+                           .arg(problem));
+    };
     try {
-        const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreateIOParserCtxt(
-            &events, &parse, readBytes, nullptr, &parse, XML_CHAR_ENCODING_NONE));
-        if (!context) {
-            damaged(0, QStringLiteral("it cannot be read"));
-        }
-        parse.context = context.get();
-        xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        xmlParseDocument(context.get());
+        xmlParseDocument(parse.context);
         if (parse.abandoned) {
             return nullptr;
         }
-        if (!parse.batch.events.empty() && !parse.filled.give(std::move(parse.batch))) {
+        if (!parse.batch.bytes.empty() && !parse.filled.give(std::move(parse.batch))) {
             return nullptr;
         }
         if (parse.sourceFailure) {
             return parse.sourceFailure;
         }
         if (parse.typeDeclaration) {
-            damaged(xmlSAX2GetLineNumber(context.get()),
+            damaged(xmlSAX2GetLineNumber(parse.context),
                     QStringLiteral("a document type declaration is not allowed here"));
         }
-        if (context->wellFormed == 0) {
-            const xmlError* error = xmlCtxtGetLastError(context.get());
+        if (parse.context->wellFormed == 0) {
+            const xmlError* error = xmlCtxtGetLastError(parse.context);
             damaged(error != nullptr ? error->line : 0,
                     error != nullptr && error->message != nullptr
                         ? QString::fromUtf8(error->message).trimmed()
@@ -233,29 +264,56 @@ std::exception_ptr parseDocument(Parse& parse, const QString& path, const QStrin
     }
 }
 
-void replay(const EventBatch& batch, XmlEventHandler& handler,
-            std::vector<XmlAttribute>& attributes) {
-    for (const EventBatch::Event& event : batch.events) {
-        const std::string_view name = batch.view(event.name);
-        switch (event.kind) {
-            case EventBatch::Kind::start:
-                attributes.clear();
-                for (std::size_t i = 0; i < event.attributeCount; ++i) {
-                    const EventBatch::Attribute& attribute =
-                        batch.attributes[event.firstAttribute + i];
-                    attributes.push_back({batch.view(attribute.name), batch.view(attribute.value)});
-                }
-                handler.startElement(name, XmlAttributes(attributes));
-                break;
-            case EventBatch::Kind::end:
-                handler.endElement(name);
-                break;
-            case EventBatch::Kind::text:
-                handler.text(name);
-                break;
+// Tells the handler what the batches hold, on the calling thread.
+class Replay {
+public:
+    explicit Replay(XmlEventHandler& handler) : handler_(handler) {}
+
+    void operator()(const EventBatch& batch) {
+        for (const xmlChar* name : batch.newNames) {
+            names_.push_back(reinterpret_cast<const char*>(name));
+        }
+        BatchReader reader(batch);
+        while (!reader.atEnd()) {
+            switch (reader.kind()) {
+                case EventBatch::start:
+                    startElement(reader);
+                    break;
+                case EventBatch::end:
+                    handler_.endElement(names_[reader.number()]);
+                    break;
+                case EventBatch::text:
+                    handler_.text(reader.bytes());
+                    break;
+            }
         }
     }
-}
+
+private:
+    void startElement(BatchReader& reader) {
+        const std::string_view name = names_[reader.number()];
+        const std::size_t count = reader.number();
+        attributes_.clear();
+        prefixedNames_.clear();
+        // Reserved, so that the names the attributes point into stay where they are.
+        prefixedNames_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view written = names_[reader.number()];
+            if (const std::size_t prefix = reader.number(); prefix > 0) {
+                prefixedNames_.push_back(std::string(names_[prefix - 1]) + ":" +
+                                         std::string(written));
+                written = prefixedNames_.back();
+            }
+            attributes_.push_back({written, reader.bytes()});
+        }
+        handler_.startElement(name, XmlAttributes(attributes_));
+    }
+
+    XmlEventHandler& handler_;
+    std::vector<std::string_view> names_;  // by number
+    std::vector<XmlAttribute> attributes_;
+    std::vector<std::string> prefixedNames_;
+};
 
 // Lets the parsing thread go and waits for it, however the handler's side ends.
 class ParsingThread {
@@ -300,6 +358,16 @@ void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const 
         spare.give(EventBatch{});
     }
     Parse parse(source, filled, spare);
+    xmlSAXHandler events = eventsToBatches();
+    // Made here and freed only after the last batch has been told: its dictionary holds the
+    // names the batches point to.
+    const std::unique_ptr<xmlParserCtxt, ContextFree> context(
+        xmlCreateIOParserCtxt(&events, &parse, readBytes, nullptr, &parse, XML_CHAR_ENCODING_NONE));
+    if (!context) {
+        failAt({path}, QStringLiteral("the part \"%1\" cannot be read").arg(partName));
+    }
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    parse.context = context.get();
     std::exception_ptr failure;
     {
         ParsingThread parsing(filled, spare);
@@ -307,9 +375,9 @@ void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const 
             failure = parseDocument(parse, path, partName);
             filled.close();
         });
-        std::vector<XmlAttribute> attributes;
+        Replay replay(handler);
         while (std::optional<EventBatch> batch = filled.take()) {
-            replay(*batch, handler, attributes);
+            replay(*batch);
             batch->clear();
             spare.give(std::move(*batch));
         }
