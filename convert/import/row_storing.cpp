@@ -18,10 +18,6 @@ bool isImportable(char type) {
     return type == 'C' || type == 'D' || type == 'L' || type == 'N' || type == 'F';
 }
 
-bool isBlankText(const QString& text) {
-    return QStringView(text).trimmed().isEmpty();
-}
-
 std::optional<tables::DayNumber> dayOf(QDate date) {
     tables::CalendarDate calendar;
     date.getDate(&calendar.year, &calendar.month, &calendar.day);
@@ -54,13 +50,6 @@ QString cellAsText(const Cell& cell, const DataFormats& formats) {
         }
     }
     return {};
-}
-
-// A cell's value as a text field holds it. Text cells are read where they stand, without the
-// copy that trimming a QString makes.
-std::string storedText(const Cell& cell, const DataFormats& formats, ui::CodePageEncoder& encoder) {
-    return cell.kind == CellKind::text ? encoder.encode(QStringView(cell.text).trimmed())
-                                       : encoder.encode(cellAsText(cell, formats));
 }
 
 // Spreadsheets and tables hand over dates as day numbers when a column is not formatted as
@@ -196,24 +185,34 @@ RowConverter::RowConverter(const QStringList& columns, const Mapping& mapping,
 
 std::vector<StoredValue> RowConverter::convert(const Row& row,
                                                std::optional<RowProblem>& problem) const {
+    static const Cell emptyCell;
     std::vector<StoredValue> values;
     values.reserve(assignments_.size());
     for (const Assignment& assignment : assignments_) {
-        static const Cell empty;
         const Cell& cell =
-            assignment.columnIndex < row.size() ? row[assignment.columnIndex] : empty;
-        StoredValue value{&assignment.field, {}, {}, {}};
-        const bool blank =
-            cell.kind == CellKind::empty || (cell.kind == CellKind::text && isBlankText(cell.text));
-        if (blank) {
-            values.push_back(value);
+            assignment.columnIndex < row.size() ? row[assignment.columnIndex] : emptyCell;
+        StoredValue& value = values.emplace_back();
+        value.field = &assignment.field;
+        if (cell.kind == CellKind::empty) {
             continue;
+        }
+        if (cell.kind == CellKind::text) {
+            // Trimmed where it stands, without a copy: blank text leaves the field blank, and a
+            // text field takes the rest as it is.
+            const QStringView text = QStringView(cell.text).trimmed();
+            if (text.isEmpty()) {
+                continue;
+            }
+            if (assignment.field.type == 'C') {
+                value.text = encoder_.encode(text);
+                continue;
+            }
         }
         const ValueReader reader(assignment, cell, formats_);
         QString reason;
         switch (assignment.field.type) {
             case 'C':
-                value.text = storedText(cell, formats_, encoder_);
+                value.text = encoder_.encode(cellAsText(cell, formats_));
                 break;
             case 'D':
                 value.day = reader.date(reason);
@@ -229,7 +228,6 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
             problem = RowProblem{reason};
             return {};
         }
-        values.push_back(std::move(value));
     }
     return values;
 }
