@@ -29,26 +29,41 @@ namespace {
 // carries the names first numbered in it.
 struct EventBatch {
     enum Kind : char { start, end, text };
+    // The most bytes a number takes.
+    static constexpr std::size_t numberSize = 10;
 
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
     std::vector<const xmlChar*> newNames;
 
-    void putKind(Kind kind) { bytes.push_back(kind); }
-    void putNumber(std::size_t number) {
-        for (; number >= 0x80; number >>= 7) {
-            bytes.push_back(static_cast<char>(number | 0x80));
+    // Where the next `extra` bytes go, at most; the writer moves `size` past what it wrote.
+    char* room(std::size_t extra) {
+        if (capacity - size < extra) {
+            const std::size_t grown = std::max(size + extra, 2 * capacity);
+            auto larger = std::make_unique<char[]>(grown);
+            std::copy_n(bytes.get(), size, larger.get());
+            bytes = std::move(larger);
+            capacity = grown;
         }
-        bytes.push_back(static_cast<char>(number));
+        return bytes.get() + size;
     }
-    void putBytes(const xmlChar* data, std::size_t size) {
-        putNumber(size);
-        bytes.append(reinterpret_cast<const char*>(data), size);
+    static char* putNumber(char* at, std::size_t number) {
+        for (; number >= 0x80; number >>= 7) {
+            *at++ = static_cast<char>(number | 0x80);
+        }
+        *at++ = static_cast<char>(number);
+        return at;
+    }
+    static char* putBytes(char* at, const xmlChar* data, std::size_t length) {
+        at = putNumber(at, length);
+        return std::copy_n(reinterpret_cast<const char*>(data), length, at);
     }
     // Handed over when this much has gathered: enough that handing over costs little beside
     // the parsing, little enough to stay in the processor's cache.
-    bool full() const { return bytes.size() >= 64 * 1024; }
+    bool full() const { return size >= 64 * 1024; }
     void clear() {
-        bytes.clear();
+        size = 0;
         newNames.clear();
     }
 };
@@ -57,7 +72,7 @@ struct EventBatch {
 class BatchReader {
 public:
     explicit BatchReader(const EventBatch& batch)
-        : at_(batch.bytes.data()), end_(batch.bytes.data() + batch.bytes.size()) {}
+        : at_(batch.bytes.get()), end_(batch.bytes.get() + batch.size) {}
 
     bool atEnd() const { return at_ == end_; }
     EventBatch::Kind kind() { return static_cast<EventBatch::Kind>(*at_++); }
@@ -164,17 +179,28 @@ void startElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar
         return;
     }
     EventBatch& batch = parse.batch;
-    batch.putKind(EventBatch::start);
-    batch.putNumber(parse.names.of(name, batch));
-    batch.putNumber(static_cast<std::size_t>(attributeCount));
+    const auto count = static_cast<std::size_t>(attributeCount);
     // Five pointers each: local name, prefix, namespace, value and the end of the value.
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar** attribute = attributes + 5 * i;
-        batch.putNumber(parse.names.of(attribute[0], batch));
-        // 0 for none, or the prefix's number and one.
-        batch.putNumber(attribute[1] == nullptr ? 0 : parse.names.of(attribute[1], batch) + 1);
-        batch.putBytes(attribute[3], static_cast<std::size_t>(attribute[4] - attribute[3]));
+    std::size_t most = 1 + 2 * EventBatch::numberSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        most += 3 * EventBatch::numberSize +
+                static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
     }
+    char* at = batch.room(most);
+    char* const begin = at;
+    *at++ = EventBatch::start;
+    at = EventBatch::putNumber(at, parse.names.of(name, batch));
+    at = EventBatch::putNumber(at, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const xmlChar** attribute = attributes + 5 * i;
+        at = EventBatch::putNumber(at, parse.names.of(attribute[0], batch));
+        // 0 for none, or the prefix's number and one.
+        at = EventBatch::putNumber(
+            at, attribute[1] == nullptr ? 0 : parse.names.of(attribute[1], batch) + 1);
+        at = EventBatch::putBytes(at, attribute[3],
+                                  static_cast<std::size_t>(attribute[4] - attribute[3]));
+    }
+    batch.size += static_cast<std::size_t>(at - begin);
     parse.handOverIfFull();
 }
 
@@ -183,8 +209,11 @@ void endElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar*)
     if (parse.abandoned) {
         return;
     }
-    parse.batch.putKind(EventBatch::end);
-    parse.batch.putNumber(parse.names.of(name, parse.batch));
+    EventBatch& batch = parse.batch;
+    char* const begin = batch.room(1 + EventBatch::numberSize);
+    *begin = EventBatch::end;
+    char* const at = EventBatch::putNumber(begin + 1, parse.names.of(name, batch));
+    batch.size += static_cast<std::size_t>(at - begin);
     parse.handOverIfFull();
 }
 
@@ -193,8 +222,12 @@ void characters(void* user, const xmlChar* text, int length) {
     if (parse.abandoned) {
         return;
     }
-    parse.batch.putKind(EventBatch::text);
-    parse.batch.putBytes(text, static_cast<std::size_t>(length));
+    EventBatch& batch = parse.batch;
+    const auto size = static_cast<std::size_t>(length);
+    char* const begin = batch.room(1 + EventBatch::numberSize + size);
+    *begin = EventBatch::text;
+    char* const at = EventBatch::putBytes(begin + 1, text, size);
+    batch.size += static_cast<std::size_t>(at - begin);
     parse.handOverIfFull();
 }
 
@@ -241,7 +274,7 @@ std::exception_ptr parseDocument(Parse& parse, const QString& path, const QStrin
         if (parse.abandoned) {
             return nullptr;
         }
-        if (!parse.batch.bytes.empty() && !parse.filled.give(std::move(parse.batch))) {
+        if (parse.batch.size > 0 && !parse.filled.give(std::move(parse.batch))) {
             return nullptr;
         }
         if (parse.sourceFailure) {
@@ -338,15 +371,6 @@ private:
 };
 
 }  // namespace
-
-std::string_view XmlAttributes::value(std::string_view name) const {
-    for (const XmlAttribute& attribute : attributes_) {
-        if (attribute.name == name) {
-            return attribute.value;
-        }
-    }
-    return {};
-}
 
 void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
                    const QString& partName) {

@@ -20,8 +20,15 @@ public:
     explicit XmlAttributes(std::span<const XmlAttribute> attributes) : attributes_(attributes) {}
 
     // The value of the attribute of this name (without a namespace prefix); empty when there is
-    // none.
-    std::string_view value(std::string_view name) const;
+    // none. Inline: it is asked for every cell of a sheet, mostly with a name known when compiling.
+    std::string_view value(std::string_view name) const {
+        for (const XmlAttribute& attribute : attributes_) {
+            if (attribute.name == name) {
+                return attribute.value;
+            }
+        }
+        return {};
+    }
 
 private:
     std::span<const XmlAttribute> attributes_;
