@@ -89,15 +89,20 @@ Cell Cell::fromBoolean(bool value) {
     return cell;
 }
 
+std::string_view numberCharacters(double value, std::array<char, 64>& buffer) {
+    const auto format =
+        std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
+    return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
+}
+
 QString numberText(double value) {
     if (!std::isfinite(value)) {
         return QString::number(value);
     }
-    char buffer[64];
-    const auto format =
-        std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    std::array<char, 64> buffer;
+    const std::string_view characters = numberCharacters(value, buffer);
+    return QString::fromLatin1(characters.data(), static_cast<qsizetype>(characters.size()));
 }
 
 }  // namespace vexa::importing

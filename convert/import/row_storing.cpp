@@ -1,6 +1,7 @@
 #include "convert/import/row_storing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -16,6 +17,14 @@ constexpr std::size_t reasonsKept = 5;
 
 bool isImportable(char type) {
     return type == 'C' || type == 'D' || type == 'L' || type == 'N' || type == 'F';
+}
+
+// Most texts have no space at either end: those are told apart without a call into Qt.
+QStringView trimmed(QStringView text) {
+    if (!text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()) {
+        return text;
+    }
+    return text.trimmed();
 }
 
 std::optional<tables::DayNumber> dayOf(QDate date) {
@@ -199,7 +208,7 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
         if (cell.kind == CellKind::text) {
             // Trimmed where it stands, without a copy: blank text leaves the field blank, and a
             // text field takes the rest as it is.
-            const QStringView text = QStringView(cell.text).trimmed();
+            const QStringView text = trimmed(cell.text);
             if (text.isEmpty()) {
                 continue;
             }
@@ -207,6 +216,14 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
                 value.text = encoder_.encode(text);
                 continue;
             }
+        }
+        // A number's digits are the same bytes in every code page: written straight, without
+        // the text and the encoding between.
+        if (cell.kind == CellKind::number && assignment.field.type == 'C' &&
+            formats_.decimalSeparator == QLatin1Char('.') && std::isfinite(cell.number)) {
+            std::array<char, 64> buffer;
+            value.text = std::string(numberCharacters(cell.number, buffer));
+            continue;
         }
         const ValueReader reader(assignment, cell, formats_);
         QString reason;
