@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -171,6 +173,38 @@ CellType cellTypeOf(std::string_view type) {
     return CellType::number;
 }
 
+// The cells of numbers lately made, by value and format. A log repeats its numbers: a day's
+// date, a time of day, a frequency come back row after row, and each copy of a cell made before
+// shares its text instead of making one more, which costs more than the rest of the cell. A
+// fixed table, each number in one place by its bits, so that it never grows with the sheet.
+class NumberCells {
+public:
+    Cell cellOf(double number, DateShown shown, bool date1904) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        const std::uint64_t hash = (bits ^ static_cast<std::uint64_t>(shown)) * 0x9E3779B97F4A7C15u;
+        Made& made = made_[hash >> (64 - placesBits)];
+        if (!made.used || made.bits != bits || made.shown != shown) {
+            made.cell = shown == DateShown::none ? Cell::fromNumber(number)
+                                                 : serialDateCell(number, shown, date1904);
+            made.bits = bits;
+            made.shown = shown;
+            made.used = true;
+        }
+        return made.cell;
+    }
+
+private:
+    static constexpr int placesBits = 13;
+    struct Made {
+        std::uint64_t bits = 0;
+        DateShown shown = DateShown::none;
+        bool used = false;
+        Cell cell;
+    };
+    std::vector<Made> made_ = std::vector<Made>(std::size_t{1} << placesBits);
+};
+
 class SheetCells final : public XmlEventHandler {
 public:
     SheetCells(const SheetContext& context, const SheetPart& where)
@@ -333,12 +367,12 @@ private:
             style_ >= 0 && static_cast<std::size_t>(style_) < context_.styleDates.size()
                 ? context_.styleDates[static_cast<std::size_t>(style_)]
                 : DateShown::none;
-        return shown == DateShown::none ? Cell::fromNumber(*number)
-                                        : serialDateCell(*number, shown, context_.date1904);
+        return numberCells_.cellOf(*number, shown, context_.date1904);
     }
 
     const SheetContext& context_;
     const SheetPart& where_;
+    mutable NumberCells numberCells_;
     long long rowNumber_ = 0;  // from 1, the row element being read; 0 before the first
     long long cells_ = 0;
     bool inCell_ = false;

@@ -204,16 +204,16 @@ void startElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar
     parse.handOverIfFull();
 }
 
-void endElement(void* user, const xmlChar* name, const xmlChar*, const xmlChar*) {
+// An end tag closes the element opened last: libxml2 stops at the first error without telling
+// of more elements, so the name is left for the handler's side to take from the ones it opened.
+void endElement(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto& parse = *static_cast<Parse*>(user);
     if (parse.abandoned) {
         return;
     }
     EventBatch& batch = parse.batch;
-    char* const begin = batch.room(1 + EventBatch::numberSize);
-    *begin = EventBatch::end;
-    char* const at = EventBatch::putNumber(begin + 1, parse.names.of(name, batch));
-    batch.size += static_cast<std::size_t>(at - begin);
+    *batch.room(1) = EventBatch::end;
+    ++batch.size;
     parse.handOverIfFull();
 }
 
@@ -313,7 +313,7 @@ public:
                     startElement(reader);
                     break;
                 case EventBatch::end:
-                    handler_.endElement(names_[reader.number()]);
+                    endElement();
                     break;
                 case EventBatch::text:
                     handler_.text(reader.bytes());
@@ -328,22 +328,35 @@ private:
         const std::size_t count = reader.number();
         attributes_.clear();
         prefixedNames_.clear();
-        // Reserved, so that the names the attributes point into stay where they are.
-        prefixedNames_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             std::string_view written = names_[reader.number()];
             if (const std::size_t prefix = reader.number(); prefix > 0) {
+                // Room for all, so that the names the attributes point into stay where they are.
+                prefixedNames_.reserve(count);
                 prefixedNames_.push_back(std::string(names_[prefix - 1]) + ":" +
                                          std::string(written));
                 written = prefixedNames_.back();
             }
             attributes_.push_back({written, reader.bytes()});
         }
+        open_.push_back(name);
         handler_.startElement(name, XmlAttributes(attributes_));
+    }
+
+    void endElement() {
+        // Never so in a document libxml2 reads; guarded all the same, since a miscount here
+        // would read outside the stack.
+        if (open_.empty()) {
+            return;
+        }
+        const std::string_view name = open_.back();
+        open_.pop_back();
+        handler_.endElement(name);
     }
 
     XmlEventHandler& handler_;
     std::vector<std::string_view> names_;  // by number
+    std::vector<std::string_view> open_;   // the elements open, outermost first
     std::vector<XmlAttribute> attributes_;
     std::vector<std::string> prefixedNames_;
 };
