@@ -223,10 +223,15 @@ TEST(XlsxWorkbooks, InlineStringsErrorsGapsAnd1904Dates) {
                      sheetWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>K1</t></r>"
                                "<r><t>AB</t></r></is></c><c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>"
                                "</row><row r=\"3\"><c r=\"B3\" s=\"1\"><v>0</v></c>"
-                               "<c s=\"2\"><v>0.5</v></c><c t=\"b\"><v>0</v></c></row>")}});
+                               "<c s=\"2\"><v>0.5</v></c><c t=\"b\"><v>0</v></c></row>"
+                               // The same numbers again, each in another format.
+                               "<row r=\"4\"><c r=\"A4\"><v>0.5</v></c><c s=\"2\"><v>0</v></c>"
+                               "<c s=\"1\"><v>0.5</v></c><c><v>0</v></c></row>")}});
     EXPECT_EQ(describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log"))),
-              (std::vector<DescribedRow>{
-                  {"t:K1AB", "", "t:#DIV/0!"}, {}, {"", "d:1904-01-01", "d:12:00:00", "b:False"}}));
+              (std::vector<DescribedRow>{{"t:K1AB", "", "t:#DIV/0!"},
+                                         {},
+                                         {"", "d:1904-01-01", "d:12:00:00", "b:False"},
+                                         {"n:0.5", "d:00:00:00", "d:1904-01-01", "n:0"}}));
 }
 
 struct DamagedCase {
