@@ -39,14 +39,15 @@ std::optional<long long> wholeNumber(std::string_view text) {
     }
     if (text.size() <= 18) {
         long long value = 0;
-        for (const char c : text) {
-            if (!isDigit(c)) {
-                value = -1;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+            if (digit > 9) {
                 break;
             }
-            value = value * 10 + (c - '0');
+            value = value * 10 + digit;
         }
-        if (value >= 0) {
+        if (i == text.size()) {
             return value;
         }
     }
@@ -195,7 +196,7 @@ public:
     }
 
 private:
-    static constexpr int placesBits = 13;
+    static constexpr int placesBits = 15;
     struct Made {
         std::uint64_t bits = 0;
         DateShown shown = DateShown::none;
@@ -264,14 +265,26 @@ private:
     Place placeOfRow(long long row) const { return {where_.path, where_.sheet, row}; }
 
     void startCell(const XmlAttributes& attributes) {
+        // One pass over the attributes: a sheet has a million cells.
+        std::string_view type;
+        std::string_view style;
+        std::string_view reference;
+        for (const XmlAttribute& attribute : attributes) {
+            if (attribute.name == "r") {
+                reference = attribute.value;
+            } else if (attribute.name == "s") {
+                style = attribute.value;
+            } else if (attribute.name == "t") {
+                type = attribute.value;
+            }
+        }
         inCell_ = true;
-        type_ = cellTypeOf(attributes.value("t"));
-        style_ = static_cast<int>(wholeNumber(attributes.value("s")).value_or(0));
+        type_ = cellTypeOf(type);
+        style_ = static_cast<int>(wholeNumber(style).value_or(0));
         value_.clear();
         inlineText_.clear();
         column_ = 0;
         row_ = rowNumber_ - 1;
-        const std::string_view reference = attributes.value("r");
         if (!reference.empty() && !parseReference(reference, column_, row_)) {
             failAt(placeOfRow(rowNumber_),
                    QStringLiteral("bad cell reference \"%1\"").arg(utf8(reference)));

@@ -30,6 +30,10 @@ public:
         return {};
     }
 
+    // All of them, in the order written.
+    auto begin() const { return attributes_.begin(); }
+    auto end() const { return attributes_.end(); }
+
 private:
     std::span<const XmlAttribute> attributes_;
 };
