@@ -107,7 +107,7 @@ public:
         // spreads them over the table.
         const auto hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)) *
                           0x9E3779B97F4A7C15u;
-        Recent& recent = recent_[hash >> 58];
+        Recent& recent = recent_[hash >> (64 - recentBits)];
         if (recent.name != name) {
             const auto [entry, added] = numbers_.try_emplace(name, numbers_.size());
             if (added) {
@@ -123,7 +123,8 @@ private:
         const xmlChar* name = nullptr;
         std::size_t number = 0;
     };
-    std::array<Recent, 64> recent_{};
+    static constexpr int recentBits = 6;
+    std::array<Recent, std::size_t{1} << recentBits> recent_{};
     std::unordered_map<const xmlChar*, std::size_t> numbers_;
 };
 
