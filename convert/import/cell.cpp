@@ -1,5 +1,6 @@
 #include "convert/import/cell.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -9,18 +10,18 @@ namespace vexa::importing {
 namespace {
 
 // At least `width` digits, zeros in front; a negative value (a year before year one) as "-" and
-// its digits.
-void appendDigits(QString& text, int value, int width) {
+// its digits. Returns the end of what it wrote; `text` has room for 12 characters.
+char* appendDigits(char* text, int value, int width) {
     if (value < 0) {
-        text += QLatin1Char('-');
+        *text++ = '-';
         value = -value;
     }
     char digits[12];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     for (auto length = end - digits; length < width; ++length) {
-        text += QLatin1Char('0');
+        *text++ = '0';
     }
-    text += QLatin1String(digits, end);
+    return std::copy(digits, end, text);
 }
 
 }  // namespace
@@ -52,28 +53,31 @@ Cell Cell::fromDateTime(QDate date, QTime time, bool hasDate, bool hasTime) {
     if ((showDate && !date.isValid()) || (hasTime && !time.isValid())) {
         return cell;
     }
-    cell.text.reserve(19);
+    // Room for a year of up to ten digits and its sign, and the time.
+    char text[40];
+    char* end = text;
     if (showDate) {
         int year = 0;
         int month = 0;
         int day = 0;
         date.getDate(&year, &month, &day);
-        appendDigits(cell.text, year, 4);
-        cell.text += QLatin1Char('-');
-        appendDigits(cell.text, month, 2);
-        cell.text += QLatin1Char('-');
-        appendDigits(cell.text, day, 2);
+        end = appendDigits(end, year, 4);
+        *end++ = '-';
+        end = appendDigits(end, month, 2);
+        *end++ = '-';
+        end = appendDigits(end, day, 2);
     }
     if (hasTime) {
         if (showDate) {
-            cell.text += QLatin1Char(' ');
+            *end++ = ' ';
         }
-        appendDigits(cell.text, time.hour(), 2);
-        cell.text += QLatin1Char(':');
-        appendDigits(cell.text, time.minute(), 2);
-        cell.text += QLatin1Char(':');
-        appendDigits(cell.text, time.second(), 2);
+        end = appendDigits(end, time.hour(), 2);
+        *end++ = ':';
+        end = appendDigits(end, time.minute(), 2);
+        *end++ = ':';
+        end = appendDigits(end, time.second(), 2);
     }
+    cell.text = QString::fromLatin1(text, end - text);
     return cell;
 }
 
@@ -85,15 +89,20 @@ Cell Cell::fromBoolean(bool value) {
     return cell;
 }
 
+std::string_view numberCharacters(double value, std::array<char, 64>& buffer) {
+    const auto format =
+        std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
+    return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
+}
+
 QString numberText(double value) {
     if (!std::isfinite(value)) {
         return QString::number(value);
     }
-    char buffer[64];
-    const auto format =
-        std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    std::array<char, 64> buffer;
+    const std::string_view characters = numberCharacters(value, buffer);
+    return QString::fromLatin1(characters.data(), static_cast<qsizetype>(characters.size()));
 }
 
 }  // namespace vexa::importing

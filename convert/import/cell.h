@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace vexa::importing {
 
@@ -38,5 +40,9 @@ struct Cell {
 
 // The shortest decimal that reads back as the same double, without exponent for ordinary sizes.
 QString numberText(double value);
+
+// numberText() of a finite value as the ASCII characters it is made of, written into `buffer`:
+// for those who want bytes, without a QString between.
+std::string_view numberCharacters(double value, std::array<char, 64>& buffer);
 
 }  // namespace vexa::importing

@@ -1,6 +1,7 @@
 #include "convert/import/row_storing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -18,8 +19,12 @@ bool isImportable(char type) {
     return type == 'C' || type == 'D' || type == 'L' || type == 'N' || type == 'F';
 }
 
-bool isBlankText(const QString& text) {
-    return QStringView(text).trimmed().isEmpty();
+// Most texts have no space at either end: those are told apart without a call into Qt.
+QStringView trimmed(QStringView text) {
+    if (!text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()) {
+        return text;
+    }
+    return text.trimmed();
 }
 
 std::optional<tables::DayNumber> dayOf(QDate date) {
@@ -54,13 +59,6 @@ QString cellAsText(const Cell& cell, const DataFormats& formats) {
         }
     }
     return {};
-}
-
-// A cell's value as a text field holds it. Text cells are read where they stand, without the
-// copy that trimming a QString makes.
-std::string storedText(const Cell& cell, const DataFormats& formats, ui::CodePageEncoder& encoder) {
-    return cell.kind == CellKind::text ? encoder.encode(QStringView(cell.text).trimmed())
-                                       : encoder.encode(cellAsText(cell, formats));
 }
 
 // Spreadsheets and tables hand over dates as day numbers when a column is not formatted as
@@ -196,24 +194,42 @@ RowConverter::RowConverter(const QStringList& columns, const Mapping& mapping,
 
 std::vector<StoredValue> RowConverter::convert(const Row& row,
                                                std::optional<RowProblem>& problem) const {
+    static const Cell emptyCell;
     std::vector<StoredValue> values;
     values.reserve(assignments_.size());
     for (const Assignment& assignment : assignments_) {
-        static const Cell empty;
         const Cell& cell =
-            assignment.columnIndex < row.size() ? row[assignment.columnIndex] : empty;
-        StoredValue value{&assignment.field, {}, {}, {}};
-        const bool blank =
-            cell.kind == CellKind::empty || (cell.kind == CellKind::text && isBlankText(cell.text));
-        if (blank) {
-            values.push_back(value);
+            assignment.columnIndex < row.size() ? row[assignment.columnIndex] : emptyCell;
+        StoredValue& value = values.emplace_back();
+        value.field = &assignment.field;
+        if (cell.kind == CellKind::empty) {
+            continue;
+        }
+        if (cell.kind == CellKind::text) {
+            // Trimmed where it stands, without a copy: blank text leaves the field blank, and a
+            // text field takes the rest as it is.
+            const QStringView text = trimmed(cell.text);
+            if (text.isEmpty()) {
+                continue;
+            }
+            if (assignment.field.type == 'C') {
+                value.text = encoder_.encode(text);
+                continue;
+            }
+        }
+        // A number's digits are the same bytes in every code page: written straight, without
+        // the text and the encoding between.
+        if (cell.kind == CellKind::number && assignment.field.type == 'C' &&
+            formats_.decimalSeparator == QLatin1Char('.') && std::isfinite(cell.number)) {
+            std::array<char, 64> buffer;
+            value.text = std::string(numberCharacters(cell.number, buffer));
             continue;
         }
         const ValueReader reader(assignment, cell, formats_);
         QString reason;
         switch (assignment.field.type) {
             case 'C':
-                value.text = storedText(cell, formats_, encoder_);
+                value.text = encoder_.encode(cellAsText(cell, formats_));
                 break;
             case 'D':
                 value.day = reader.date(reason);
@@ -229,7 +245,6 @@ std::vector<StoredValue> RowConverter::convert(const Row& row,
             problem = RowProblem{reason};
             return {};
         }
-        values.push_back(std::move(value));
     }
     return values;
 }

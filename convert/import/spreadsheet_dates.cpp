@@ -88,10 +88,11 @@ Cell serialDateCell(double serial, DateShown shown, bool date1904) {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958465.0) {
         return Cell::fromNumber(serial);
     }
-    QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    if (!date1904 && serial < 61) {
-        base = QDate(1899, 12, 31);
-    }
+    // Julian day numbers of 1 January 1904, 30 and 31 December 1899: made once, since a sheet
+    // may hold a million dates.
+    static const qint64 base1904 = QDate(1904, 1, 1).toJulianDay();
+    static const qint64 base1900 = QDate(1899, 12, 30).toJulianDay();
+    const qint64 base = date1904 ? base1904 : serial < 61 ? base1900 + 1 : base1900;
     double days = std::floor(serial);
     auto milliseconds = static_cast<long long>(std::llround((serial - days) * 86400000.0));
     // Rounded to whole seconds, as spreadsheets show them.
@@ -100,7 +101,7 @@ Cell serialDateCell(double serial, DateShown shown, bool date1904) {
         milliseconds -= 86400000;
         days += 1;
     }
-    const QDate date = base.addDays(static_cast<qint64>(days));
+    const QDate date = QDate::fromJulianDay(base + static_cast<qint64>(days));
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(milliseconds));
     const bool hasDate = shown != DateShown::time;
     const bool hasTime = shown == DateShown::time || shown == DateShown::dateTime;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,14 +39,15 @@ std::optional<long long> wholeNumber(std::string_view text) {
     }
     if (text.size() <= 18) {
         long long value = 0;
-        for (const char c : text) {
-            if (!isDigit(c)) {
-                value = -1;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+            if (digit > 9) {
                 break;
             }
-            value = value * 10 + (c - '0');
+            value = value * 10 + digit;
         }
-        if (value >= 0) {
+        if (i == text.size()) {
             return value;
         }
     }
@@ -145,6 +148,64 @@ private:
     std::string text_;
 };
 
+// What a cell's "t" attribute says its value is; a type this reader does not know is read as a
+// number, as a cell without the attribute.
+enum class CellType { number, sharedString, inlineString, formulaText, error, boolean, isoDate };
+
+CellType cellTypeOf(std::string_view type) {
+    if (type == "s") {
+        return CellType::sharedString;
+    }
+    if (type == "inlineStr") {
+        return CellType::inlineString;
+    }
+    if (type == "str") {
+        return CellType::formulaText;
+    }
+    if (type == "e") {
+        return CellType::error;
+    }
+    if (type == "b") {
+        return CellType::boolean;
+    }
+    if (type == "d") {
+        return CellType::isoDate;
+    }
+    return CellType::number;
+}
+
+// The cells of numbers lately made, by value and format. A log repeats its numbers: a day's
+// date, a time of day, a frequency come back row after row, and each copy of a cell made before
+// shares its text instead of making one more, which costs more than the rest of the cell. A
+// fixed table, each number in one place by its bits, so that it never grows with the sheet.
+class NumberCells {
+public:
+    Cell cellOf(double number, DateShown shown, bool date1904) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        const std::uint64_t hash = (bits ^ static_cast<std::uint64_t>(shown)) * 0x9E3779B97F4A7C15u;
+        Made& made = made_[hash >> (64 - placesBits)];
+        if (!made.used || made.bits != bits || made.shown != shown) {
+            made.cell = shown == DateShown::none ? Cell::fromNumber(number)
+                                                 : serialDateCell(number, shown, date1904);
+            made.bits = bits;
+            made.shown = shown;
+            made.used = true;
+        }
+        return made.cell;
+    }
+
+private:
+    static constexpr int placesBits = 15;
+    struct Made {
+        std::uint64_t bits = 0;
+        DateShown shown = DateShown::none;
+        bool used = false;
+        Cell cell;
+    };
+    std::vector<Made> made_ = std::vector<Made>(std::size_t{1} << placesBits);
+};
+
 class SheetCells final : public XmlEventHandler {
 public:
     SheetCells(const SheetContext& context, const SheetPart& where)
@@ -204,14 +265,26 @@ private:
     Place placeOfRow(long long row) const { return {where_.path, where_.sheet, row}; }
 
     void startCell(const XmlAttributes& attributes) {
+        // One pass over the attributes: a sheet has a million cells.
+        std::string_view type;
+        std::string_view style;
+        std::string_view reference;
+        for (const XmlAttribute& attribute : attributes) {
+            if (attribute.name == "r") {
+                reference = attribute.value;
+            } else if (attribute.name == "s") {
+                style = attribute.value;
+            } else if (attribute.name == "t") {
+                type = attribute.value;
+            }
+        }
         inCell_ = true;
-        type_ = attributes.value("t");
-        style_ = static_cast<int>(wholeNumber(attributes.value("s")).value_or(0));
+        type_ = cellTypeOf(type);
+        style_ = static_cast<int>(wholeNumber(style).value_or(0));
         value_.clear();
         inlineText_.clear();
         column_ = 0;
         row_ = rowNumber_ - 1;
-        const std::string_view reference = attributes.value("r");
         if (!reference.empty() && !parseReference(reference, column_, row_)) {
             failAt(placeOfRow(rowNumber_),
                    QStringLiteral("bad cell reference \"%1\"").arg(utf8(reference)));
@@ -252,6 +325,10 @@ private:
             grid.back().reserve(width);
         }
         Row& cells = grid[rowIndex];
+        if (columnIndex == cells.size()) {
+            cells.push_back(std::move(cell));
+            return;
+        }
         if (newCells > 0) {
             cells.resize(columnIndex + 1);
         }
@@ -261,28 +338,31 @@ private:
     // The place of a failure is made only on failing: copying the file and sheet names for every
     // cell would cost more than reading it.
     Cell cellValue() const {
-        if (type_ == "s") {
-            const std::optional<long long> index = wholeNumber(value_);
-            if (!index || *index < 0 || *index >= context_.sharedStrings.size()) {
-                failAt(placeOfRow(row_ + 1),
-                       QStringLiteral("a cell names shared string %1, which is missing")
-                           .arg(utf8(value_)));
+        switch (type_) {
+            case CellType::sharedString: {
+                const std::optional<long long> index = wholeNumber(value_);
+                if (!index || *index < 0 || *index >= context_.sharedStrings.size()) {
+                    failAt(placeOfRow(row_ + 1),
+                           QStringLiteral("a cell names shared string %1, which is missing")
+                               .arg(utf8(value_)));
+                }
+                return Cell::fromText(context_.sharedStrings[static_cast<qsizetype>(*index)]);
             }
-            return Cell::fromText(context_.sharedStrings[static_cast<qsizetype>(*index)]);
-        }
-        if (type_ == "inlineStr") {
-            return Cell::fromText(utf8(inlineText_));
-        }
-        if (type_ == "str" || type_ == "e") {
-            return Cell::fromText(utf8(value_));
-        }
-        if (type_ == "b") {
-            return Cell::fromBoolean(utf8(value_).trimmed() == QLatin1String("1"));
+            case CellType::inlineString:
+                return Cell::fromText(utf8(inlineText_));
+            case CellType::formulaText:
+            case CellType::error:
+                return Cell::fromText(utf8(value_));
+            case CellType::boolean:
+                return Cell::fromBoolean(utf8(value_).trimmed() == QLatin1String("1"));
+            case CellType::isoDate:
+            case CellType::number:
+                break;
         }
         if (value_.empty()) {
             return Cell();
         }
-        if (type_ == "d") {
+        if (type_ == CellType::isoDate) {
             const QString text = utf8(value_);
             const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
             if (!moment.isValid()) {
@@ -300,16 +380,16 @@ private:
             style_ >= 0 && static_cast<std::size_t>(style_) < context_.styleDates.size()
                 ? context_.styleDates[static_cast<std::size_t>(style_)]
                 : DateShown::none;
-        return shown == DateShown::none ? Cell::fromNumber(*number)
-                                        : serialDateCell(*number, shown, context_.date1904);
+        return numberCells_.cellOf(*number, shown, context_.date1904);
     }
 
     const SheetContext& context_;
     const SheetPart& where_;
+    mutable NumberCells numberCells_;
     long long rowNumber_ = 0;  // from 1, the row element being read; 0 before the first
     long long cells_ = 0;
     bool inCell_ = false;
-    std::string type_;
+    CellType type_ = CellType::number;
     int style_ = 0;
     int column_ = 0;
     long long row_ = 0;
@@ -322,13 +402,13 @@ private:
 
 }  // namespace
 
-QStringList readSharedStrings(const QByteArray& xml, const SheetPart& where) {
+QStringList readSharedStrings(const XmlByteSource& xml, const SheetPart& where) {
     SharedStrings strings;
     readXmlEvents(xml, strings, where.path, where.part);
     return std::move(strings.strings);
 }
 
-CellGrid readSheetCells(const QByteArray& xml, const SheetContext& context,
+CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
                         const SheetPart& where) {
     SheetCells cells(context, where);
     readXmlEvents(xml, cells, where.path, where.part);

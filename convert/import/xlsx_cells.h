@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 #include "convert/import/source_table.h"
 #include "convert/import/spreadsheet_dates.h"
+#include "convert/import/xml_events.h"
 
 namespace vexa::importing {
 
@@ -19,7 +19,7 @@ struct SheetPart {
 
 // The texts of a shared string table (the <si> elements): each the text of its <t> elements,
 // phonetic runs (<rPh>) left out.
-QStringList readSharedStrings(const QByteArray& xml, const SheetPart& where);
+QStringList readSharedStrings(const XmlByteSource& xml, const SheetPart& where);
 
 // What the cells of a sheet refer to elsewhere in the workbook.
 struct SheetContext {
@@ -31,6 +31,7 @@ struct SheetContext {
 // The cells of one worksheet part: shared and inline strings as text, numbers, booleans, formula
 // results as stored, numbers whose style shows a date or time as date-time cells, error values as
 // their text. Cells without a reference follow the one before them in their row.
-CellGrid readSheetCells(const QByteArray& xml, const SheetContext& context, const SheetPart& where);
+CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
+                        const SheetPart& where);
 
 }  // namespace vexa::importing

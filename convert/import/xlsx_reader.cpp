@@ -6,11 +6,13 @@
 #include <QXmlStreamReader>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "convert/import/import_error.h"
 #include "convert/import/spreadsheet_dates.h"
 #include "convert/import/xlsx_cells.h"
+#include "convert/import/zip_part_stream.h"
 
 namespace vexa::importing {
 
@@ -60,25 +62,34 @@ public:
     }
 
 private:
-    std::optional<QByteArray> part(const QString& name) const {
-        const QByteArray entry = name.toUtf8();
+    // The inflated size of a part, or nothing when the archive has no such part.
+    std::optional<zip_uint64_t> partSize(const QString& name) const {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat(archive_.get(), entry.constData(), 0, &stat) != 0) {
+        if (zip_stat(archive_.get(), name.toUtf8().constData(), 0, &stat) != 0) {
             return std::nullopt;
         }
         if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > maximumPartSize) {
             failAt({path_}, QStringLiteral("the part \"%1\" is too large").arg(name));
         }
+        return stat.size;
+    }
+
+    // A small part, whole.
+    std::optional<QByteArray> part(const QString& name) const {
+        const std::optional<zip_uint64_t> size = partSize(name);
+        if (!size) {
+            return std::nullopt;
+        }
         const std::unique_ptr<zip_file_t, ZipFileCloser> file(
-            zip_fopen(archive_.get(), entry.constData(), 0));
+            zip_fopen(archive_.get(), name.toUtf8().constData(), 0));
         if (!file) {
             failAt({path_}, QStringLiteral("the part \"%1\" cannot be read: %2")
                                 .arg(name, QString::fromUtf8(zip_strerror(archive_.get()))));
         }
-        QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
-        const zip_int64_t read = zip_fread(file.get(), bytes.data(), stat.size);
-        if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
+        QByteArray bytes(static_cast<qsizetype>(*size), Qt::Uninitialized);
+        const zip_int64_t read = zip_fread(file.get(), bytes.data(), *size);
+        if (read < 0 || static_cast<zip_uint64_t>(read) != *size) {
             failAt({path_}, QStringLiteral("the part \"%1\" is damaged").arg(name));
         }
         return bytes;
@@ -152,9 +163,10 @@ private:
 
     void readSharedStrings() {
         const QString name = QStringLiteral("xl/sharedStrings.xml");
-        const std::optional<QByteArray> bytes = part(name);
-        if (bytes) {
-            sharedStrings_ = importing::readSharedStrings(*bytes, {path_, {}, name});
+        if (const std::optional<zip_uint64_t> size = partSize(name)) {
+            ZipPartStream stream(archive_.get(), path_, name, *size);
+            sharedStrings_ = importing::readSharedStrings(
+                [&](std::span<char> buffer) { return stream.read(buffer); }, {path_, {}, name});
         }
     }
 
@@ -191,7 +203,14 @@ private:
     }
 
     CellGrid readCells(const SheetEntry& sheet) {
-        return readSheetCells(requiredPart(sheet.part), {sharedStrings_, styleDates_, date1904_},
+        const std::optional<zip_uint64_t> size = partSize(sheet.part);
+        if (!size) {
+            failAt({path_},
+                   QStringLiteral("is not an Excel workbook (no part \"%1\")").arg(sheet.part));
+        }
+        ZipPartStream stream(archive_.get(), path_, sheet.part, *size);
+        return readSheetCells([&](std::span<char> buffer) { return stream.read(buffer); },
+                              {sharedStrings_, styleDates_, date1904_},
                               {path_, sheet.name, sheet.part});
     }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -18,8 +20,19 @@ public:
     explicit XmlAttributes(std::span<const XmlAttribute> attributes) : attributes_(attributes) {}
 
     // The value of the attribute of this name (without a namespace prefix); empty when there is
-    // none.
-    std::string_view value(std::string_view name) const;
+    // none. Inline: it is asked for every cell of a sheet, mostly with a name known when compiling.
+    std::string_view value(std::string_view name) const {
+        for (const XmlAttribute& attribute : attributes_) {
+            if (attribute.name == name) {
+                return attribute.value;
+            }
+        }
+        return {};
+    }
+
+    // All of them, in the order written.
+    auto begin() const { return attributes_.begin(); }
+    auto end() const { return attributes_.end(); }
 
 private:
     std::span<const XmlAttribute> attributes_;
@@ -36,12 +49,24 @@ public:
     virtual void text(std::string_view utf8) = 0;
 };
 
-// Streams a document in memory through the handler (libxml2's SAX parser), without building a
-// tree: for the parts of a workbook that run to hundreds of megabytes. The document may be in
-// UTF-8, in UTF-16 with a byte order mark, or in an encoding its declaration names. Nothing is
-// fetched from outside and a document type declaration is refused, so that no entity can grow
-// the text. A document that is not well-formed throws ImportError naming the file, the part, the
-// line and what is wrong.
+// Gives a document's bytes piece by piece, in order: fills the start of `buffer` and returns how
+// many bytes it put there, 0 at the end. It may throw (an ImportError naming what failed); the
+// scan then stops and the error reaches the caller. It is called on the parsing thread.
+using XmlByteSource = std::function<std::size_t(std::span<char> buffer)>;
+
+// Streams a document through the handler (libxml2's SAX parser), without building a tree and
+// without holding the document: for the parts of a workbook that run to hundreds of megabytes.
+// The parser runs on a thread of its own, a little ahead of the handler, which is told on the
+// calling thread; the two thus share the work on a machine with more than one core. The document
+// may be in UTF-8, in UTF-16 with a byte order mark, or in an encoding its declaration names.
+// Nothing is fetched from outside and a document type declaration is refused, so that no entity
+// can grow the text. A document that is not well-formed throws ImportError naming the file, the
+// part, the line and what is wrong; an error of the handler or of the source comes first when it
+// comes earlier in the document.
+void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
+                   const QString& partName);
+
+// The same for a document in memory.
 void readXmlEvents(const QByteArray& document, XmlEventHandler& handler, const QString& path,
                    const QString& partName);
 

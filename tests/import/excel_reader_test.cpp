@@ -223,10 +223,15 @@ TEST(XlsxWorkbooks, InlineStringsErrorsGapsAnd1904Dates) {
                      sheetWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>K1</t></r>"
                                "<r><t>AB</t></r></is></c><c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>"
                                "</row><row r=\"3\"><c r=\"B3\" s=\"1\"><v>0</v></c>"
-                               "<c s=\"2\"><v>0.5</v></c><c t=\"b\"><v>0</v></c></row>")}});
+                               "<c s=\"2\"><v>0.5</v></c><c t=\"b\"><v>0</v></c></row>"
+                               // The same numbers again, each in another format.
+                               "<row r=\"4\"><c r=\"A4\"><v>0.5</v></c><c s=\"2\"><v>0</v></c>"
+                               "<c s=\"1\"><v>0.5</v></c><c><v>0</v></c></row>")}});
     EXPECT_EQ(describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log"))),
-              (std::vector<DescribedRow>{
-                  {"t:K1AB", "", "t:#DIV/0!"}, {}, {"", "d:1904-01-01", "d:12:00:00", "b:False"}}));
+              (std::vector<DescribedRow>{{"t:K1AB", "", "t:#DIV/0!"},
+                                         {},
+                                         {"", "d:1904-01-01", "d:12:00:00", "b:False"},
+                                         {"n:0.5", "d:00:00:00", "d:1904-01-01", "n:0"}}));
 }
 
 struct DamagedCase {
@@ -313,6 +318,39 @@ INSTANTIATE_TEST_SUITE_P(
              {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">"}},
             "worksheets/sheet1.xml\" is damaged (line 1:"}),
     test::CaseName{});
+
+// A value changed inside a stored (uncompressed) sheet still reads as well-formed XML: only the
+// archive's checksum tells that the part is not what was written.
+TEST(XlsxWorkbooks, ASheetThatFailsItsChecksumIsRefusedNamingThePart) {
+    test::TempFolder folder;
+    const auto path = folder / "w.xlsx";
+    const std::string sheet = sheetWith("<row r=\"1\"><c r=\"A1\"><v>12345</v></c></row>");
+    writeZip(path, {{"xl/_rels/workbook.xml.rels", rels}, {"xl/workbook.xml", workbook}});
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, "xl/worksheets/sheet1.xml", source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0),
+              0);
+    ASSERT_EQ(zip_close(archive), 0);
+    std::string bytes = test::readBytes(path);
+    const std::size_t at = bytes.find("12345");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = '9';
+    test::writeBytes(path, bytes);
+    try {
+        readXlsxSheet(test::qPath(path), QStringLiteral("Log"));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
+        EXPECT_NE(message.find("the part \"xl/worksheets/sheet1.xml\" is damaged"),
+                  std::string::npos)
+            << message;
+    }
+}
 
 TEST(ExcelFiles, TextFileWithExcelNameIsRefusedNamingIt) {
     test::TempFolder folder;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringEncoder>
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "convert/import/import_error.h"
@@ -155,6 +157,112 @@ TEST(DamagedXml, ADocumentTypeDeclarationIsRefusedSoNoEntityCanGrowTheText) {
                   std::string::npos)
             << error.what();
     }
+}
+
+// A document far larger than what the parser may run ahead of the handler, so that the events
+// cross many hand-overs between the two threads.
+QByteArray numberedCells(int count) {
+    QByteArray document = "<r>";
+    for (int i = 0; i < count; ++i) {
+        document += "<c n=\"" + QByteArray::number(i) + "\">" + QByteArray::number(i) + "</c>";
+    }
+    return document + "</r>";
+}
+
+// Checks that each <c> carries its number in order, in its attribute and in its text.
+class NumberedCells final : public XmlEventHandler {
+public:
+    int cells = 0;
+    std::string failure;
+
+    void startElement(std::string_view name, const XmlAttributes& attributes) override {
+        if (name == "c" && attributes.value("n") != std::to_string(cells)) {
+            fail("attribute " + std::string(attributes.value("n")));
+        }
+        text_.clear();
+    }
+    void endElement(std::string_view name) override {
+        if (name == "c") {
+            if (text_ != std::to_string(cells)) {
+                fail("text " + text_);
+            }
+            ++cells;
+        }
+    }
+    void text(std::string_view utf8) override { text_ += utf8; }
+
+private:
+    void fail(const std::string& what) {
+        if (failure.empty()) {
+            failure = "cell " + std::to_string(cells) + ": " + what;
+        }
+    }
+    std::string text_;
+};
+
+TEST(LargeXml, EveryEventArrivesOnceAndInOrder) {
+    NumberedCells handler;
+    readXmlEvents(numberedCells(200000), handler, QStringLiteral("/w.xlsx"),
+                  QStringLiteral("xl/part.xml"));
+    EXPECT_EQ(handler.failure, "");
+    EXPECT_EQ(handler.cells, 200000);
+}
+
+// The handler stops the scan at its first cell; the parser, well ahead of it and then waiting
+// for it, is let go, and the handler's own error is the one that arrives.
+class StopsAtCell final : public XmlEventHandler {
+public:
+    explicit StopsAtCell(int stop) : stop_(stop) {}
+    int cells = 0;
+
+    void startElement(std::string_view name, const XmlAttributes&) override {
+        if (name == "c" && cells++ == stop_) {
+            throw ImportError("stopped at cell " + std::to_string(stop_));
+        }
+    }
+    void endElement(std::string_view) override {}
+    void text(std::string_view) override {}
+
+private:
+    int stop_;
+};
+
+TEST(LargeXml, AnErrorOfTheHandlerEndsTheScanThere) {
+    // The document's end is broken too: the handler's error comes first in it.
+    StopsAtCell handler(3);
+    try {
+        readXmlEvents(numberedCells(200000) + "<broken", handler, QStringLiteral("/w.xlsx"),
+                      QStringLiteral("xl/part.xml"));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(), "stopped at cell 3");
+    }
+    EXPECT_EQ(handler.cells, 4);
+}
+
+TEST(LargeXml, AnErrorOfTheSourceReachesTheCallerAfterTheEventsBeforeIt) {
+    const QByteArray document = numberedCells(100000);
+    qsizetype given = 0;
+    // Half the document, then a failure such as a damaged archive gives.
+    const XmlByteSource source = [&](std::span<char> buffer) -> std::size_t {
+        if (given >= document.size() / 2) {
+            throw ImportError("/w.xlsx: the part \"xl/part.xml\" is damaged (CRC error)");
+        }
+        const auto size =
+            std::min(static_cast<qsizetype>(buffer.size()), document.size() / 2 - given);
+        std::copy_n(document.constData() + given, size, buffer.data());
+        given += size;
+        return static_cast<std::size_t>(size);
+    };
+    NumberedCells handler;
+    try {
+        readXmlEvents(source, handler, QStringLiteral("/w.xlsx"), QStringLiteral("xl/part.xml"));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(), "/w.xlsx: the part \"xl/part.xml\" is damaged (CRC error)");
+    }
+    EXPECT_EQ(handler.failure, "");
+    EXPECT_GT(handler.cells, 10000);
 }
 
 }  // namespace
