@@ -578,7 +578,11 @@ void MdxFile::removeChild(std::size_t tag, MdxPosition& path, std::size_t level)
 }
 
 void MdxFile::noteChange(std::size_t tag) {
-    if (changedTags_.insert(tag).second) {
+    if (tag >= changedTags_.size()) {
+        changedTags_.resize(tags_.size(), false);
+    }
+    if (!changedTags_[tag]) {
+        changedTags_[tag] = true;
         touch(tags_[tag].headerPage);
     }
 }
@@ -595,12 +599,14 @@ void MdxFile::commit() {
     }
     // Each written change of a tag moves its one-byte change counter and its date, the sign by
     // which other readers know that pages they hold are stale.
-    for (const std::size_t tag : changedTags_) {
-        std::uint8_t* header = node(tags_[tag].headerPage);
-        ++header[mdx::tagChangeCounter];
-        writeToday(header + mdx::tagUpdatedDate);
+    for (std::size_t tag = 0; tag < changedTags_.size(); ++tag) {
+        if (changedTags_[tag]) {
+            std::uint8_t* header = node(tags_[tag].headerPage);
+            ++header[mdx::tagChangeCounter];
+            writeToday(header + mdx::tagUpdatedDate);
+        }
     }
-    changedTags_.clear();
+    changedTags_.assign(changedTags_.size(), false);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(pageCount_) * mdx::pageSize;
     if (file_.size() < fileSize) {
         file_.truncate(fileSize);

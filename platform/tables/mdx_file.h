@@ -168,7 +168,7 @@ private:
     std::vector<MdxTag> tags_;
     std::vector<std::uint32_t> dirty_;  // pages changed since the last commit
     std::vector<bool> dirtyFlags_;
-    std::set<std::size_t> changedTags_;
+    std::vector<bool> changedTags_;  // by tag, since the last commit
 };
 
 }  // namespace vexa::tables
