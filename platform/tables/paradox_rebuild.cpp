@@ -10,6 +10,7 @@
 #include "platform/tables/paradox_engine_locks.h"
 #include "platform/tables/paradox_header.h"
 #include "platform/tables/paradox_index.h"
+#include "platform/tables/paradox_index_entry.h"
 #include "platform/tables/table_error.h"
 #include "platform/tables/table_file.h"
 
@@ -21,11 +22,6 @@ struct Child {
     std::uint16_t number;
     std::uint32_t count;
 };
-
-void putEntryShort(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(((value >> 8) & 0xFF) ^ 0x80);
-    p[1] = static_cast<std::uint8_t>(value);
-}
 
 }  // namespace
 
@@ -148,9 +144,10 @@ void rebuildParadoxIndex(const std::filesystem::path& dbPath) {
                 const Child& c = level[start + i];
                 std::uint8_t* entry = bytes.data() + blockHeaderSize + i * entrySize;
                 std::memcpy(entry, c.key.data(), keyWidth);
-                putEntryShort(entry + keyWidth, c.number);
-                putEntryShort(entry + keyWidth + 2, c.count);
-                putEntryShort(entry + keyWidth + 4, 0);
+                writeEntryShort(entry + keyWidth + entryChildAt, c.number);
+                writeEntryShort(entry + keyWidth + entryCountAt,
+                                static_cast<std::uint16_t>(c.count));
+                writeEntryShort(entry + keyWidth + entrySpareAt, 0);
                 sum += c.count;
             }
             ++blocks;
