@@ -1,11 +1,13 @@
-// The import wizard's path for a log exported by another program, as a CSV file and as an .xlsx
-// workbook of the same rows: reading the file into a table (readDefinedTable) and storing its
-// rows into an empty work area (storeRows), beside the table engine's own append of the same
-// values, prepared beforehand as the cursor takes them. The rows carry twelve columns as a logging
-// program writes them: dates as "M/D/YYYY" text in the CSV and as date cells in the workbook,
-// times, frequencies as numbers, names and places with accented letters, remarks with commas and
-// quotes. After each kind the stored work area is compared with the rows it came from, and the
-// peak resident memory of reading and storing is noted beside what the raw append alone takes.
+// Importing a log exported by another program, as a CSV file and as an .xlsx workbook of the
+// same rows, into an empty work area: storing each row as it is read (importDefinedTable, as
+// `vexa-import table` does), and the wizard's way of reading the file into a table
+// (readDefinedTable, for its preview) and then storing its rows (storeRows), beside the table
+// engine's own append of the same values, prepared beforehand as the cursor takes them. The rows
+// carry twelve columns as a logging program writes them: dates as "M/D/YYYY" text in the CSV and
+// as date cells in the workbook, times, frequencies as numbers, names and places with accented
+// letters, remarks with commas and quotes. After each import the stored work area is compared
+// with the rows it came from, and the peak resident memory of reading and storing is noted beside
+// what the raw append alone takes.
 //
 // usage: wizard_import_bench [ROWS]   (default 100000)
 
@@ -33,6 +35,7 @@
 #include "bench/xlsx_file_writer.h"
 #include "convert/import/import_definition.h"
 #include "convert/import/row_storing.h"
+#include "convert/import/streamed_import.h"
 #include "platform/tables/dbase_create.h"
 #include "platform/tables/dbase_table.h"
 #include "platform/ui/single_byte_text.h"
@@ -333,12 +336,30 @@ private:
 struct Measured {
     double readSeconds = 0;
     double storeSeconds = 0;
+    double streamedSeconds = 0;
     double appendSeconds = 0;
     double residentBefore = 0;  // megabytes, before reading
-    double peak = 0;            // megabytes, while reading and storing
+    double peak = 0;            // megabytes, while reading and then storing
+    double streamedPeak = 0;    // megabytes, while storing each row as it is read
     double appendAdds = 0;      // megabytes the raw append adds to what it starts from
     bool peakReset = false;
+    bool streamedPeakReset = false;
 };
+
+// Whether the import completed and the work area holds the rows it was given; else the reason
+// is printed.
+bool storedAsGiven(const importing::ImportOutcome& outcome, const std::filesystem::path& dbf,
+                   const std::vector<CursorRow>& rows) {
+    if (outcome.end != importing::ImportOutcome::End::completed || outcome.skipped != 0) {
+        std::printf("  %s\n", importing::closingMessage(outcome).toStdString().c_str());
+        return false;
+    }
+    if (const std::string difference = firstDifference(dbf, rows); !difference.empty()) {
+        std::printf("  the work area differs from the rows: %s\n", difference.c_str());
+        return false;
+    }
+    return true;
+}
 
 // Nothing when the work area does not hold the rows it was given; the reason is printed.
 std::optional<Measured> measure(const SourceFile& source, const std::vector<LogRow>& rows,
@@ -375,15 +396,27 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
             outcome = importing::storeRows(table, converter, wizard.table());
         },
         rounds);
-    const std::filesystem::path stored = wizard.close();
     measured.peak = statusMegabytes("VmHWM");
     table = {};
-    if (outcome.end != importing::ImportOutcome::End::completed || outcome.skipped != 0) {
-        std::printf("  %s\n", importing::closingMessage(outcome).toStdString().c_str());
+    if (!storedAsGiven(outcome, wizard.close(), prepared)) {
         return std::nullopt;
     }
-    if (const std::string difference = firstDifference(stored, prepared); !difference.empty()) {
-        std::printf("  the work area differs from the rows: %s\n", difference.c_str());
+
+    measured.streamedPeakReset = resetPeak();
+    WorkAreaSlot streamed(folder / "streamed");
+    measured.streamedSeconds = bench::medianSecondsAfter(
+        [&] {
+            streamed.empty();
+            tidyHeap();
+        },
+        [&] {
+            outcome = importing::importDefinedTable(
+                definition, [&](const QStringList&) { return definition.mapping; },
+                tables::workAreaFields(), codePage, streamed.table());
+        },
+        rounds);
+    measured.streamedPeak = statusMegabytes("VmHWM");
+    if (!storedAsGiven(outcome, streamed.close(), prepared)) {
         return std::nullopt;
     }
 
@@ -401,23 +434,30 @@ std::optional<Measured> measure(const SourceFile& source, const std::vector<LogR
     return measured;
 }
 
+const char* peakNote(bool reset) {
+    return reset ? "" : " (since start: the peak could not be reset)";
+}
+
 void report(const Measured& m, std::size_t rows) {
     const auto line = [rows](const char* what, double seconds) {
-        std::printf("  %-27s %7.3f s %10.0f rows/s\n", what, seconds,
+        std::printf("  %-36s %7.3f s %10.0f rows/s\n", what, seconds,
                     static_cast<double>(rows) / seconds);
     };
     const double total = m.readSeconds + m.storeSeconds;
-    line("read (readDefinedTable):", m.readSeconds);
-    line("store (storeRows):", m.storeSeconds);
-    line("total:", total);
+    line("stored while read (importDefinedTable):", m.streamedSeconds);
+    line("read whole (readDefinedTable):", m.readSeconds);
+    line("then stored (storeRows):", m.storeSeconds);
+    line("read, then stored:", total);
     line("raw append, same values:", m.appendSeconds);
-    std::printf("  total / raw append: %.2fx (goal <= 2x); store alone / raw append: %.2fx\n",
+    std::printf("  stored while read / raw append: %.2fx (goal <= 2x)\n",
+                m.streamedSeconds / m.appendSeconds);
+    std::printf("  read, then stored / raw append: %.2fx; stored alone / raw append: %.2fx\n",
                 total / m.appendSeconds, m.storeSeconds / m.appendSeconds);
     std::printf(
-        "  peak resident memory: %.0f MB%s, %.0f MB resident before reading; the raw append "
-        "alone adds %.0f MB\n",
-        m.peak, m.peakReset ? "" : " (since start: the peak could not be reset)", m.residentBefore,
-        m.appendAdds);
+        "  peak resident memory: %.0f MB stored while read%s, %.0f MB read then stored%s; %.0f MB "
+        "resident before reading; the raw append alone adds %.0f MB\n",
+        m.streamedPeak, peakNote(m.streamedPeakReset), m.peak, peakNote(m.peakReset),
+        m.residentBefore, m.appendAdds);
 }
 
 // The processor's name as the kernel gives it.

@@ -7,7 +7,9 @@
 #include <iostream>
 
 #include "convert/import/import_definition.h"
+#include "convert/import/import_error.h"
 #include "convert/import/row_storing.h"
+#include "convert/import/streamed_import.h"
 #include "convert/work_area_fields.h"
 #include "platform/tables/dbase_table.h"
 #include "tools/terminal_progress.h"
@@ -175,28 +177,30 @@ int tableImportCommand(const std::vector<std::string>& args) {
     tables::DbaseTable workArea(arguments.folder / "LogImp.DBF", "CALLSIGN",
                                 tables::Access::readWrite);
     const std::vector<tables::DbfField> fields = convert::declaredWorkAreaFields(workArea);
-    const SourceTable table = readDefinedTable(definition);
-
-    Mapping mapping = destinationRows(fieldNames(fields));
-    if (!arguments.mapping.empty()) {
-        definition.mapping = arguments.mapping;
-    } else if (definition.mapping.empty()) {
-        definition.mapping = mapColumnsByName(mapping, table.columns);
-    }
-    if (assignedRows(definition.mapping).empty()) {
-        std::cerr << "vexa-import: no column of " << args[1]
-                  << " is named after a work-area field; give --map COLUMN=FIELD\n";
-        return 1;
-    }
-    const RowConverter converter(table.columns, definition.mapping, fields, definition.formats,
-                                 workArea.codePage());
+    const std::string sourceFile = args[1];
+    const MappingChoice chooseMapping = [&](const QStringList& columns) {
+        Mapping mapping = destinationRows(fieldNames(fields));
+        if (!arguments.mapping.empty()) {
+            mapping = arguments.mapping;
+        } else if (!definition.mapping.empty()) {
+            mapping = definition.mapping;
+        } else {
+            mapping = mapColumnsByName(mapping, columns);
+        }
+        if (assignedRows(mapping).empty()) {
+            throw ImportError("no column of " + sourceFile +
+                              " is named after a work-area field; give --map COLUMN=FIELD");
+        }
+        return mapping;
+    };
     TerminalProgress bar("table");
-    bar.start(table.rows.size());
+    bar.startCounting();
     const ImportOutcome outcome =
-        storeRows(table, converter, workArea, [&bar](std::size_t done, std::size_t) {
-            bar.update(done);
-            return true;
-        });
+        importDefinedTable(definition, chooseMapping, fields, workArea.codePage(), workArea,
+                           [&bar](std::size_t done, std::size_t) {
+                               bar.update(done);
+                               return true;
+                           });
     bar.finish();
     std::cout << closingMessage(outcome).toStdString() << "\n";
     return outcome.end == ImportOutcome::End::completed ? 0 : 1;

@@ -27,12 +27,20 @@ void TerminalProgress::start(std::size_t total) {
     }
 }
 
+void TerminalProgress::startCounting() {
+    counting_ = true;
+    if (onTerminal_) {
+        draw(0);
+    }
+}
+
 void TerminalProgress::update(std::size_t done) {
     if (!lineOpen_) {
         return;
     }
-    done = std::min(done, total_);
-    if (done * 100 / total_ == percent_) {
+    done = counting_ ? done : std::min(done, total_);
+    done_ = done;
+    if (!counting_ && done * 100 / total_ == percent_) {
         return;
     }
     if (std::chrono::steady_clock::now() - drawn_ < redrawInterval) {
@@ -43,20 +51,24 @@ void TerminalProgress::update(std::size_t done) {
 
 void TerminalProgress::finish() {
     if (lineOpen_) {
-        draw(total_);
+        draw(counting_ ? done_ : total_);
         endLine();
     }
 }
 
 void TerminalProgress::draw(std::size_t done) {
+    drawn_ = std::chrono::steady_clock::now();
+    lineOpen_ = true;
+    if (counting_) {
+        std::cerr << '\r' << label_ << ": " << done << " rows" << std::flush;
+        return;
+    }
     percent_ = done * 100 / total_;
     const std::size_t filled = done * barWidth / total_;
     // The counts only grow, so each drawing covers the one before it.
     std::cerr << '\r' << label_ << " [" << std::string(filled, '#')
               << std::string(barWidth - filled, '.') << "] " << percent_ << "% (" << done << " of "
               << total_ << ")" << std::flush;
-    lineOpen_ = true;
-    drawn_ = std::chrono::steady_clock::now();
 }
 
 void TerminalProgress::endLine() {

@@ -21,6 +21,8 @@ public:
 
     // The number of records the work will go through; a bar is drawn only for more than none.
     void start(std::size_t total);
+    // For work whose total is known only at its end: the count so far instead of a bar.
+    void startCounting();
     void update(std::size_t done);
     // Shows the full bar and ends its line; nothing when no bar was drawn.
     void finish();
@@ -32,6 +34,8 @@ private:
     std::string label_;
     bool onTerminal_;
     bool lineOpen_ = false;
+    bool counting_ = false;
+    std::size_t done_ = 0;  // the latest count, drawn or not
     std::size_t total_ = 0;
     std::size_t percent_ = 0;
     std::chrono::steady_clock::time_point drawn_{};

@@ -300,22 +300,37 @@ void DefinitionFolder::remove(const QString& name) const {
     }
 }
 
-SourceTable readDefinedTable(const ImportDefinition& definition) {
-    const std::unique_ptr<Source> source =
-        openSource(definition.kind, definition.sourceFile, definition.options);
-    const QStringList tables = source->tableNames();
+namespace {
+
+// The table or sheet the definition names, or the first when it names none.
+QString definedTableName(const ImportDefinition& definition, const Source& source) {
+    const QStringList tables = source.tableNames();
     if (tables.isEmpty()) {
         failAt({definition.sourceFile}, QStringLiteral("there is no table to import"));
     }
     if (definition.tableName.isEmpty()) {
-        return source->read(tables.first());
+        return tables.first();
     }
     if (!tables.contains(definition.tableName)) {
         failAt({definition.sourceFile},
                QStringLiteral("there is no table or sheet \"%1\" (there are: %2)")
                    .arg(definition.tableName, tables.join(QStringLiteral(", "))));
     }
-    return source->read(definition.tableName);
+    return definition.tableName;
+}
+
+}  // namespace
+
+SourceTable readDefinedTable(const ImportDefinition& definition) {
+    const std::unique_ptr<Source> source =
+        openSource(definition.kind, definition.sourceFile, definition.options);
+    return source->read(definedTableName(definition, *source));
+}
+
+void streamDefinedTable(const ImportDefinition& definition, TableRows& out) {
+    const std::unique_ptr<Source> source =
+        openSource(definition.kind, definition.sourceFile, definition.options);
+    source->stream(definedTableName(definition, *source), out);
 }
 
 QString definitionFolderIn(const QString& programFolder) {

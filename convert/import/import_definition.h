@@ -55,6 +55,9 @@ private:
 // Throws ImportError naming the file and the table when there is no such table.
 SourceTable readDefinedTable(const ImportDefinition& definition);
 
+// The same rows handed to `out` while they are read (see Source::stream()).
+void streamDefinedTable(const ImportDefinition& definition, TableRows& out);
+
 // The folder of saved definitions in the program folder.
 QString definitionFolderIn(const QString& programFolder);
 

@@ -266,51 +266,74 @@ void writeValues(const std::vector<StoredValue>& values, tables::TableCursor& de
 
 }  // namespace
 
-ImportOutcome storeRows(const SourceTable& table, const RowConverter& converter,
-                        tables::TableCursor& destination, const ImportProgress& progress) {
-    ImportOutcome outcome;
-    const std::size_t total = table.rows.size();
+RowStorer::RowStorer(const RowConverter& converter, tables::TableCursor& destination)
+    : converter_(converter), destination_(destination) {}
+
+bool RowStorer::store(long long rowNumber, const Row& row) {
+    if (outcome_.end == ImportOutcome::End::failed) {
+        return false;
+    }
+    std::optional<RowProblem> problem;
+    const std::vector<StoredValue> values = converter_.convert(row, problem);
+    if (problem) {
+        ++outcome_.skipped;
+        if (outcome_.firstSkipped.size() < reasonsKept) {
+            outcome_.firstSkipped.push_back({rowNumber, problem->reason});
+        }
+        return true;
+    }
     bool composing = false;
     try {
-        for (std::size_t index = 0; index < total; ++index) {
-            if (progress && !progress(index, total)) {
-                outcome.end = ImportOutcome::End::cancelled;
-                break;
-            }
-            std::optional<RowProblem> problem;
-            const std::vector<StoredValue> values = converter.convert(table.rows[index], problem);
-            if (problem) {
-                ++outcome.skipped;
-                if (outcome.firstSkipped.size() < reasonsKept) {
-                    outcome.firstSkipped.push_back(
-                        {table.firstRowNumber + static_cast<long long>(index), problem->reason});
-                }
-                continue;
-            }
-            destination.append();
-            composing = true;
-            writeValues(values, destination);
-            destination.post();
-            composing = false;
-            ++outcome.imported;
-        }
+        destination_.append();
+        composing = true;
+        writeValues(values, destination_);
+        destination_.post();
+        ++outcome_.imported;
+        return true;
     } catch (const std::exception& error) {
         if (composing) {
             try {
-                destination.cancel();
+                destination_.cancel();
             } catch (const std::exception&) {
                 // The error that stopped the import is the one worth reporting.
             }
         }
-        outcome.end = ImportOutcome::End::failed;
-        outcome.failure = QString::fromStdString(error.what());
+        fail(QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+void RowStorer::fail(const QString& failure) {
+    outcome_.end = ImportOutcome::End::failed;
+    outcome_.failure = failure;
+}
+
+ImportOutcome RowStorer::finish(bool cancelled) {
+    if (cancelled && outcome_.end != ImportOutcome::End::failed) {
+        outcome_.end = ImportOutcome::End::cancelled;
     }
     try {
-        destination.flush();
+        destination_.flush();
     } catch (const std::exception& error) {
-        outcome.end = ImportOutcome::End::failed;
-        outcome.failure = QString::fromStdString(error.what());
+        fail(QString::fromStdString(error.what()));
     }
+    return outcome_;
+}
+
+ImportOutcome storeRows(const SourceTable& table, const RowConverter& converter,
+                        tables::TableCursor& destination, const ImportProgress& progress) {
+    RowStorer storer(converter, destination);
+    const std::size_t total = table.rows.size();
+    for (std::size_t index = 0; index < total; ++index) {
+        if (progress && !progress(index, total)) {
+            return storer.finish(true);
+        }
+        if (!storer.store(table.firstRowNumber + static_cast<long long>(index),
+                          table.rows[index])) {
+            break;
+        }
+    }
+    const ImportOutcome outcome = storer.finish(false);
     if (progress && outcome.end == ImportOutcome::End::completed) {
         progress(total, total);
     }

@@ -77,6 +77,28 @@ struct ImportOutcome {
 // Called before each row with the rows done so far; false cancels the import there.
 using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
+// Stores rows one at a time, as storeRows() does with a whole table: for rows handed on while
+// their source is still being read.
+class RowStorer {
+public:
+    RowStorer(const RowConverter& converter, tables::TableCursor& destination);
+    RowStorer(const RowStorer&) = delete;
+    RowStorer& operator=(const RowStorer&) = delete;
+
+    // Appends the row, or leaves it out when it cannot be stored. False once a table error has
+    // ended the import as failed.
+    bool store(long long rowNumber, const Row& row);
+    // Ends the import as failed, for an error met outside the table (the source's).
+    void fail(const QString& failure);
+    // Flushes the cursor and tells how the import ended.
+    ImportOutcome finish(bool cancelled);
+
+private:
+    const RowConverter& converter_;
+    tables::TableCursor& destination_;
+    ImportOutcome outcome_;
+};
+
 // Appends one record per row that can be stored; a row that cannot is left out and the import
 // goes on. A table error ends the import as failed. Cancelling stops before the next row. In
 // every case the rows stored before stay and the cursor is flushed.

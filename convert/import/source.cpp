@@ -20,17 +20,26 @@ namespace {
 
 using NameLister = std::function<QStringList()>;
 using TableReader = std::function<SourceTable(const QString&)>;
+using TableStreamer = std::function<void(const QString&, TableRows&)>;
 
 class FunctionSource final : public Source {
 public:
-    FunctionSource(NameLister names, TableReader reader)
-        : names_(std::move(names)), reader_(std::move(reader)) {}
+    FunctionSource(NameLister names, TableReader reader, TableStreamer streamer = {})
+        : names_(std::move(names)), reader_(std::move(reader)), streamer_(std::move(streamer)) {}
     QStringList tableNames() const override { return names_(); }
     SourceTable read(const QString& tableName) const override { return reader_(tableName); }
+    void stream(const QString& tableName, TableRows& out) const override {
+        if (streamer_) {
+            streamer_(tableName, out);
+        } else {
+            Source::stream(tableName, out);
+        }
+    }
 
 private:
     NameLister names_;
     TableReader reader_;
+    TableStreamer streamer_;
 };
 
 // A source with one table, named after the file.
@@ -51,7 +60,24 @@ bool isXlsx(const QString& path) {
     return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
 }
 
+void streamXlsx(const QString& path, const QString& sheet, const RowChoice& rows, TableRows& out) {
+    GridRowChooser chooser(rows, out);
+    streamXlsxSheet(path, sheet, [&chooser](Row& row) { return chooser.gridRow(row); });
+    chooser.end();
+}
+
 }  // namespace
+
+void Source::stream(const QString& tableName, TableRows& out) const {
+    SourceTable table = read(tableName);
+    out.columns(table.columns);
+    long long number = table.firstRowNumber;
+    for (Row& row : table.rows) {
+        if (!out.row(number++, row)) {
+            return;
+        }
+    }
+}
 
 std::optional<SourceKind> kindFromExtension(const QString& path) {
     const QString extension = QFileInfo(path).suffix().toLower();
@@ -117,11 +143,14 @@ std::unique_ptr<Source> openSource(SourceKind kind, const QString& path,
                                                     });
         case SourceKind::excel:
             if (isXlsx(path)) {
-                return std::make_unique<FunctionSource>([path] { return xlsxSheetNames(path); },
-                                                        [path, rows](const QString& sheet) {
-                                                            return tableFromGrid(
-                                                                readXlsxSheet(path, sheet), rows);
-                                                        });
+                return std::make_unique<FunctionSource>(
+                    [path] { return xlsxSheetNames(path); },
+                    [path, rows](const QString& sheet) {
+                        return tableFromGrid(readXlsxSheet(path, sheet), rows);
+                    },
+                    [path, rows](const QString& sheet, TableRows& out) {
+                        streamXlsx(path, sheet, rows, out);
+                    });
             }
             return std::make_unique<FunctionSource>([path] { return xlsSheetNames(path); },
                                                     [path, rows](const QString& sheet) {

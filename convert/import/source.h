@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "convert/import/source_table.h"
+#include "convert/import/table_rows.h"
 #include "convert/import/text_reader.h"
 #include "convert/import/xml_reader.h"
 
@@ -37,6 +38,10 @@ public:
     // Spreadsheets, HTML and text take their column names from the chosen header row; database
     // tables and XML name their own columns, and the header row is not used.
     virtual SourceTable read(const QString& tableName) const = 0;
+    // The same rows handed to `out` while the file is read, where the reader can do so; the
+    // others read the table whole first. The column names are those of the header row (see
+    // GridRowChooser).
+    virtual void stream(const QString& tableName, TableRows& out) const;
 };
 
 std::unique_ptr<Source> openSource(SourceKind kind, const QString& path,

@@ -1,7 +1,10 @@
 #include "convert/import/source_table.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+
+#include "convert/import/table_rows.h"
 
 namespace vexa::importing {
 
@@ -23,6 +26,21 @@ bool nameTaken(const QStringList& names, const QString& name) {
     return names.contains(name, Qt::CaseInsensitive);
 }
 
+QStringList columnNames(const Row* header, std::size_t width) {
+    QStringList names;
+    for (std::size_t column = 0; column < width; ++column) {
+        QString name;
+        if (header != nullptr && column < header->size()) {
+            name = (*header)[column].text.trimmed();
+        }
+        if (name.isEmpty() || nameTaken(names, name)) {
+            name = generatedColumnName(static_cast<int>(column) + 1);
+        }
+        names.append(name);
+    }
+    return names;
+}
+
 }  // namespace
 
 SourceTable tableFromGrid(CellGrid grid, const RowChoice& choice) {
@@ -32,16 +50,7 @@ SourceTable tableFromGrid(CellGrid grid, const RowChoice& choice) {
     if (choice.headerRow > 0 && static_cast<std::size_t>(choice.headerRow) <= grid.size()) {
         header = &grid[choice.headerRow - 1];
     }
-    for (std::size_t column = 0; column < width; ++column) {
-        QString name;
-        if (header != nullptr && column < header->size()) {
-            name = (*header)[column].text.trimmed();
-        }
-        if (name.isEmpty() || nameTaken(table.columns, name)) {
-            name = generatedColumnName(static_cast<int>(column) + 1);
-        }
-        table.columns.append(name);
-    }
+    table.columns = columnNames(header, width);
     const int first = choice.firstRow > 0 ? choice.firstRow : std::max(choice.headerRow, 0) + 1;
     const int last = choice.lastRow > 0
                          ? std::min<int>(choice.lastRow, static_cast<int>(grid.size()))
@@ -68,6 +77,49 @@ SourceTable selectRows(SourceTable table, const RowChoice& choice) {
     table.rows.erase(table.rows.begin(), table.rows.begin() + (first - 1));
     table.firstRowNumber = first;
     return table;
+}
+
+GridRowChooser::GridRowChooser(const RowChoice& choice, TableRows& out)
+    : choice_(choice),
+      out_(out),
+      first_(choice.firstRow > 0 ? choice.firstRow : std::max(choice.headerRow, 0) + 1),
+      last_(choice.lastRow > 0 ? choice.lastRow : std::numeric_limits<long long>::max()) {
+    if (choice.headerRow <= 0) {
+        nameColumns(nullptr);
+    }
+}
+
+bool GridRowChooser::gridRow(Row& row) {
+    const long long number = ++number_;
+    if (!named_ && number == choice_.headerRow) {
+        nameColumns(&row);
+    }
+    if (wanted(number) && !stopped_) {
+        if (named_) {
+            stopped_ = !out_.row(number, row);
+        } else {
+            held_.emplace_back(number, std::move(row));
+        }
+    }
+    // A header row below the last wanted row still names the columns.
+    return !stopped_ && (number < last_ || !named_);
+}
+
+void GridRowChooser::end() {
+    if (!named_) {
+        nameColumns(nullptr);
+    }
+}
+
+void GridRowChooser::nameColumns(const Row* header) {
+    named_ = true;
+    out_.columns(columnNames(header, header != nullptr ? header->size() : 0));
+    for (auto& [number, row] : held_) {
+        if (!stopped_) {
+            stopped_ = !out_.row(number, row);
+        }
+    }
+    held_.clear();
 }
 
 }  // namespace vexa::importing

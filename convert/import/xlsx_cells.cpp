@@ -206,12 +206,32 @@ private:
     std::vector<Made> made_ = std::vector<Made>(std::size_t{1} << placesBits);
 };
 
+// Tells streamSheetCells() that its receiver wants no further rows.
+struct NoFurtherRows {};
+
 class SheetCells final : public XmlEventHandler {
 public:
-    SheetCells(const SheetContext& context, const SheetPart& where)
-        : context_(context), where_(where) {}
+    // Without a receiver every row is held until the end; with one, the rows before a row are
+    // handed on when a cell of that row is read.
+    SheetCells(const SheetContext& context, const SheetPart& where,
+               const GridRowReceiver* receiver = nullptr)
+        : context_(context), where_(where), receiver_(receiver) {}
 
+    // The rows read and not yet handed on, from row index firstHeld_.
     CellGrid grid;
+
+    // Hands on the rows held; false when the receiver wants no further rows.
+    bool handOnHeldRows() {
+        for (Row& row : grid) {
+            if (!(*receiver_)(row)) {
+                return false;
+            }
+        }
+        firstHeld_ += static_cast<long long>(grid.size());
+        grid.clear();
+        cells_ = 0;
+        return true;
+    }
 
     void startElement(std::string_view name, const XmlAttributes& attributes) override {
         if (inlineDepth_ > 0) {
@@ -293,8 +313,12 @@ private:
             failAt(placeOfRow(0), QStringLiteral("a cell without a reference stands outside any "
                                                  "row"));
         }
-        if (reference.empty() && static_cast<std::size_t>(row_) < grid.size()) {
-            column_ = static_cast<int>(grid[static_cast<std::size_t>(row_)].size());
+        if (receiver_ != nullptr) {
+            handOnRowsBefore(row_);
+        }
+        if (reference.empty() && row_ >= firstHeld_ &&
+            static_cast<std::size_t>(row_ - firstHeld_) < grid.size()) {
+            column_ = static_cast<int>(grid[static_cast<std::size_t>(row_ - firstHeld_)].size());
         }
     }
 
@@ -309,7 +333,13 @@ private:
             failAt(placeOfRow(rowNumber_), QStringLiteral("a cell lies beyond the last row or "
                                                           "column a sheet can have"));
         }
-        const auto rowIndex = static_cast<std::size_t>(row_);
+        if (row_ < firstHeld_) {
+            failAt(placeOfRow(row_ + 1),
+                   QStringLiteral("a cell of row %1 comes after row %2; the rows are out of order")
+                       .arg(row_ + 1)
+                       .arg(firstHeld_));
+        }
+        const auto rowIndex = static_cast<std::size_t>(row_ - firstHeld_);
         const auto columnIndex = static_cast<std::size_t>(column_);
         // Counted before the grid grows, so that too large a sheet is refused before it is held.
         const std::size_t newRows = rowIndex >= grid.size() ? rowIndex + 1 - grid.size() : 0;
@@ -333,6 +363,16 @@ private:
             cells.resize(columnIndex + 1);
         }
         cells[columnIndex] = std::move(cell);
+    }
+
+    // A cell of a later row ends the rows held, whatever it holds, so that they are stored before
+    // a damaged cell can stop the reading. Rows handed on cannot take further cells: a sheet read
+    // as it streams by must give its rows in order, as every spreadsheet program writes them.
+    void handOnRowsBefore(long long row) {
+        if (row >= firstHeld_ + static_cast<long long>(grid.size()) && !grid.empty() &&
+            !handOnHeldRows()) {
+            throw NoFurtherRows{};
+        }
     }
 
     // The place of a failure is made only on failing: copying the file and sheet names for every
@@ -385,6 +425,8 @@ private:
 
     const SheetContext& context_;
     const SheetPart& where_;
+    const GridRowReceiver* receiver_;
+    long long firstHeld_ = 0;
     mutable NumberCells numberCells_;
     long long rowNumber_ = 0;  // from 1, the row element being read; 0 before the first
     long long cells_ = 0;
@@ -413,6 +455,17 @@ CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
     SheetCells cells(context, where);
     readXmlEvents(xml, cells, where.path, where.part);
     return std::move(cells.grid);
+}
+
+void streamSheetCells(const XmlByteSource& xml, const SheetContext& context, const SheetPart& where,
+                      const GridRowReceiver& receiver) {
+    SheetCells cells(context, where, &receiver);
+    try {
+        readXmlEvents(xml, cells, where.path, where.part);
+    } catch (const NoFurtherRows&) {
+        return;
+    }
+    cells.handOnHeldRows();
 }
 
 }  // namespace vexa::importing

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "convert/import/source_table.h"
@@ -33,5 +34,14 @@ struct SheetContext {
 // their text. Cells without a reference follow the one before them in their row.
 CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
                         const SheetPart& where);
+
+// Takes the rows of a grid one at a time, from its first on, empty rows between included; returns
+// false when no further rows are wanted.
+using GridRowReceiver = std::function<bool(Row& row)>;
+
+// The same cells handed on row by row while the part is read, so that a sheet need not be held
+// whole. A cell of a row already handed on (a sheet whose rows are out of order) is an ImportError.
+void streamSheetCells(const XmlByteSource& xml, const SheetContext& context, const SheetPart& where,
+                      const GridRowReceiver& receiver);
 
 }  // namespace vexa::importing

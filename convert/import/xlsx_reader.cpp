@@ -51,14 +51,19 @@ public:
     const std::vector<SheetEntry>& sheets() const { return sheets_; }
 
     CellGrid readSheet(const QString& name) {
-        for (const SheetEntry& sheet : sheets_) {
-            if (sheet.name == name) {
-                readSharedStrings();
-                readStyles();
-                return readCells(sheet);
-            }
-        }
-        failAt({path_}, QStringLiteral("there is no sheet \"%1\"").arg(name));
+        const SheetEntry& sheet = prepareSheet(name);
+        ZipPartStream stream = cellStream(sheet);
+        return readSheetCells([&](std::span<char> buffer) { return stream.read(buffer); },
+                              {sharedStrings_, styleDates_, date1904_},
+                              {path_, sheet.name, sheet.part});
+    }
+
+    void streamSheet(const QString& name, const GridRowReceiver& receiver) {
+        const SheetEntry& sheet = prepareSheet(name);
+        ZipPartStream stream = cellStream(sheet);
+        streamSheetCells([&](std::span<char> buffer) { return stream.read(buffer); },
+                         {sharedStrings_, styleDates_, date1904_}, {path_, sheet.name, sheet.part},
+                         receiver);
     }
 
 private:
@@ -202,16 +207,25 @@ private:
         checkXml(reader, name);
     }
 
-    CellGrid readCells(const SheetEntry& sheet) {
+    // The sheet of that name, with what its cells refer to read.
+    const SheetEntry& prepareSheet(const QString& name) {
+        for (const SheetEntry& sheet : sheets_) {
+            if (sheet.name == name) {
+                readSharedStrings();
+                readStyles();
+                return sheet;
+            }
+        }
+        failAt({path_}, QStringLiteral("there is no sheet \"%1\"").arg(name));
+    }
+
+    ZipPartStream cellStream(const SheetEntry& sheet) const {
         const std::optional<zip_uint64_t> size = partSize(sheet.part);
         if (!size) {
             failAt({path_},
                    QStringLiteral("is not an Excel workbook (no part \"%1\")").arg(sheet.part));
         }
-        ZipPartStream stream(archive_.get(), path_, sheet.part, *size);
-        return readSheetCells([&](std::span<char> buffer) { return stream.read(buffer); },
-                              {sharedStrings_, styleDates_, date1904_},
-                              {path_, sheet.name, sheet.part});
+        return ZipPartStream(archive_.get(), path_, sheet.part, *size);
     }
 
     QString path_;
@@ -236,6 +250,11 @@ QStringList xlsxSheetNames(const QString& path) {
 CellGrid readXlsxSheet(const QString& path, const QString& sheet) {
     Workbook workbook(path);
     return workbook.readSheet(sheet);
+}
+
+void streamXlsxSheet(const QString& path, const QString& sheet, const GridRowReceiver& receiver) {
+    Workbook workbook(path);
+    workbook.streamSheet(sheet, receiver);
 }
 
 }  // namespace vexa::importing

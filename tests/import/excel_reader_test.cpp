@@ -9,6 +9,7 @@
 #include "convert/import/xls_reader.h"
 #include "convert/import/xlsx_reader.h"
 #include "tests/import/cells.h"
+#include "tests/import/workbook_parts.h"
 #include "tests/support/param_name.h"
 #include "tests/support/temp_folder.h"
 
@@ -186,52 +187,66 @@ TEST(SerialDates, KeepTheHourThatSummerTimeSkipsWhereTheyAreRead) {
     EXPECT_EQ(cell.dateTime.time(), QTime(2, 30));
 }
 
-// A workbook written part by part, to show how damaged ones are met.
-void writeZip(const std::filesystem::path& path,
-              const std::vector<std::pair<std::string, std::string>>& parts) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, text] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+using test::rels;
+using test::sheetWith;
+using test::workbook;
+using test::writeZip;
+
+std::vector<DescribedRow> streamedRows(const std::filesystem::path& path,
+                                       std::size_t wanted = 100) {
+    CellGrid rows;
+    streamXlsxSheet(test::qPath(path), QStringLiteral("Log"), [&](Row& row) {
+        rows.push_back(row);
+        return rows.size() < wanted;
+    });
+    return describeRows(rows);
 }
 
-const std::string rels =
-    "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
-    "</Relationships>";
-const std::string workbook =
-    "<workbook><workbookPr date1904=\"1\"/><sheets><sheet name=\"Log\" r:id=\"rId1\" "
-    "xmlns:r=\"urn:r\"/></sheets></workbook>";
-
-std::string sheetWith(const std::string& cells) {
-    return "<worksheet><sheetData>" + cells + "</sheetData></worksheet>";
-}
-
-TEST(XlsxWorkbooks, InlineStringsErrorsGapsAnd1904Dates) {
+// Handed on while the sheet is read, the rows are the grid's, the empty rows between included,
+// also where a row's cells come in more than one run or a row is given again.
+TEST(XlsxWorkbooks, RowsHandedOnWhileReadAreTheGridsRows) {
     test::TempFolder folder;
     const auto path = folder / "w.xlsx";
     writeZip(path, {{"xl/_rels/workbook.xml.rels", rels},
                     {"xl/workbook.xml", workbook},
-                    {"xl/styles.xml",
-                     "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
-                     "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>"
-                     "<xf numFmtId=\"20\"/></cellXfs></styleSheet>"},
                     {"xl/worksheets/sheet1.xml",
-                     sheetWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>K1</t></r>"
-                               "<r><t>AB</t></r></is></c><c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>"
-                               "</row><row r=\"3\"><c r=\"B3\" s=\"1\"><v>0</v></c>"
-                               "<c s=\"2\"><v>0.5</v></c><c t=\"b\"><v>0</v></c></row>"
-                               // The same numbers again, each in another format.
-                               "<row r=\"4\"><c r=\"A4\"><v>0.5</v></c><c s=\"2\"><v>0</v></c>"
-                               "<c s=\"1\"><v>0.5</v></c><c><v>0</v></c></row>")}});
-    EXPECT_EQ(describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log"))),
-              (std::vector<DescribedRow>{{"t:K1AB", "", "t:#DIV/0!"},
-                                         {},
-                                         {"", "d:1904-01-01", "d:12:00:00", "b:False"},
-                                         {"n:0.5", "d:00:00:00", "d:1904-01-01", "n:0"}}));
+                     sheetWith("<row r=\"1\"><c r=\"B1\"><v>1</v></c></row>"
+                               "<row r=\"4\"><c r=\"A4\"><v>4</v></c></row>"
+                               "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>"
+                               "<row r=\"4\"><c r=\"B4\"><v>5</v></c></row>"
+                               "<row r=\"6\"><c r=\"A6\" t=\"str\"><v></v></c></row>"
+                               "<row r=\"7\"><c r=\"A7\"><v>7</v></c></row>")}});
+    const std::vector<DescribedRow> grid =
+        describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log")));
+    EXPECT_EQ(grid, (std::vector<DescribedRow>{
+                        {"", "n:1"}, {}, {"", "", "n:3"}, {"n:4", "n:5"}, {}, {}, {"n:7"}}));
+    EXPECT_EQ(streamedRows(path), grid);
+    EXPECT_EQ(streamedRows(path, 2), std::vector<DescribedRow>(grid.begin(), grid.begin() + 2));
+}
+
+// A row already handed on cannot take cells any more: such a sheet is refused while it streams,
+// though the whole grid holds it.
+TEST(XlsxWorkbooks, RowsOutOfOrderAreRefusedWhileStreaming) {
+    test::TempFolder folder;
+    const auto path = folder / "w.xlsx";
+    writeZip(path, {{"xl/_rels/workbook.xml.rels", rels},
+                    {"xl/workbook.xml", workbook},
+                    {"xl/worksheets/sheet1.xml",
+                     sheetWith("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                               "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+                               "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
+    EXPECT_EQ(describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log"))).size(), 5u);
+    try {
+        streamedRows(path);
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
+        EXPECT_NE(
+            message.find("row 1: a cell of row 1 comes after row 2; the rows are out of order"),
+            std::string::npos)
+            << message;
+    }
 }
 
 struct DamagedCase {

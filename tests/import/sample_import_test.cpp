@@ -6,6 +6,7 @@
 
 #include "convert/import/import_definition.h"
 #include "convert/import/row_storing.h"
+#include "convert/import/streamed_import.h"
 #include "convert/work_area_fields.h"
 #include "tests/import/cells.h"
 #include "tests/support/param_name.h"
@@ -67,6 +68,28 @@ TEST_P(Samples, ArriveInTheWorkArea) {
     const ImportOutcome outcome = storeRows(table, converter, workArea.cursor());
     EXPECT_EQ(outcome.end, ImportOutcome::End::completed) << outcome.failure.toStdString();
     EXPECT_EQ(outcome.skipped, 0u) << closingMessage(outcome).toStdString();
+    workArea.close();
+    EXPECT_EQ(workArea.records(checked), sample.expected);
+}
+
+// `vexa-import table` stores each row as it is read: a workbook streams, the other kinds are read
+// whole first; every kind arrives as the wizard stores it.
+TEST_P(Samples, ArriveTheSameWhenStoredWhileRead) {
+    const SampleCase& sample = GetParam();
+    ImportDefinition definition;
+    definition.kind = sample.kind;
+    definition.sourceFile = test::wizardSample(sample.file);
+    sample.adjust(definition);
+
+    test::WorkArea workArea;
+    std::size_t progressCalls = 0;
+    const ImportOutcome outcome = importDefinedTable(
+        definition, [&](const QStringList&) { return sample.mapping; },
+        convert::declaredWorkAreaFields(workArea.cursor()), workArea.cursor().codePage(),
+        workArea.cursor(), [&](std::size_t, std::size_t) { return ++progressCalls > 0; });
+    EXPECT_EQ(outcome.end, ImportOutcome::End::completed) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.skipped, 0u) << closingMessage(outcome).toStdString();
+    EXPECT_EQ(progressCalls, sample.expected.size() + 1) << "before each row and at the end";
     workArea.close();
     EXPECT_EQ(workArea.records(checked), sample.expected);
 }

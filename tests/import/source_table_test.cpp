@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/import/source.h"
+#include "convert/import/table_rows.h"
 #include "tests/import/cells.h"
 #include "tests/support/param_name.h"
 
@@ -37,39 +38,134 @@ TEST_P(GridRows, NameColumnsAndKeepRows) {
     EXPECT_EQ(describeRows(table.rows), c.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GridRows,
-                         testing::Values(
-                             RowChoiceCase{
-                                 "header in row 1: blank, repeated and missing names are generated",
-                                 {1, 0, 0},
-                                 {"Call", "Field 2", "Field 3", "Field 4"},
-                                 {{"t:K1AB", "n:1", "", ""},
-                                  {"t:W2CD", "n:2", "t:x", "b:True"},
-                                  {"t:N3EF", "", "", ""}}},
-                             RowChoiceCase{"no header row: every row is data",
-                                           {0, 0, 0},
-                                           {"Field 1", "Field 2", "Field 3", "Field 4"},
-                                           {{"t:Call", "", "t:call", ""},
-                                            {"t:K1AB", "n:1", "", ""},
-                                            {"t:W2CD", "n:2", "t:x", "b:True"},
-                                            {"t:N3EF", "", "", ""}}},
-                             RowChoiceCase{"first and last data row",
-                                           {1, 3, 3},
-                                           {"Call", "Field 2", "Field 3", "Field 4"},
-                                           {{"t:W2CD", "n:2", "t:x", "b:True"}}},
-                             RowChoiceCase{"last row beyond the end stops at the end",
-                                           {1, 4, 99},
-                                           {"Call", "Field 2", "Field 3", "Field 4"},
-                                           {{"t:N3EF", "", "", ""}}},
-                             RowChoiceCase{"first row beyond the end gives no rows",
-                                           {1, 9, 0},
-                                           {"Call", "Field 2", "Field 3", "Field 4"},
-                                           {}},
-                             RowChoiceCase{"header row beyond the end gives generated names",
-                                           {9, 1, 1},
-                                           {"Field 1", "Field 2", "Field 3", "Field 4"},
-                                           {{"t:Call", "", "t:call", ""}}}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridRows,
+    testing::Values(
+        RowChoiceCase{"header in row 1: blank, repeated and missing names are generated",
+                      {1, 0, 0},
+                      {"Call", "Field 2", "Field 3", "Field 4"},
+                      {{"t:K1AB", "n:1", "", ""},
+                       {"t:W2CD", "n:2", "t:x", "b:True"},
+                       {"t:N3EF", "", "", ""}}},
+        RowChoiceCase{"no header row: every row is data",
+                      {0, 0, 0},
+                      {"Field 1", "Field 2", "Field 3", "Field 4"},
+                      {{"t:Call", "", "t:call", ""},
+                       {"t:K1AB", "n:1", "", ""},
+                       {"t:W2CD", "n:2", "t:x", "b:True"},
+                       {"t:N3EF", "", "", ""}}},
+        RowChoiceCase{"first and last data row",
+                      {1, 3, 3},
+                      {"Call", "Field 2", "Field 3", "Field 4"},
+                      {{"t:W2CD", "n:2", "t:x", "b:True"}}},
+        RowChoiceCase{"last row beyond the end stops at the end",
+                      {1, 4, 99},
+                      {"Call", "Field 2", "Field 3", "Field 4"},
+                      {{"t:N3EF", "", "", ""}}},
+        RowChoiceCase{"first row beyond the end gives no rows",
+                      {1, 9, 0},
+                      {"Call", "Field 2", "Field 3", "Field 4"},
+                      {}},
+        RowChoiceCase{"header row beyond the end gives generated names",
+                      {9, 1, 1},
+                      {"Field 1", "Field 2", "Field 3", "Field 4"},
+                      {{"t:Call", "", "t:call", ""}}},
+        RowChoiceCase{"data rows before and after the header row",
+                      {3, 1, 0},
+                      {"W2CD", "2", "x", "True"},
+                      {{"t:Call", "", "t:call", ""},
+                       {"t:K1AB", "n:1", "", ""},
+                       {"t:W2CD", "n:2", "t:x", "b:True"},
+                       {"t:N3EF", "", "", ""}}},
+        RowChoiceCase{"last row before the header row",
+                      {3, 1, 2},
+                      {"W2CD", "2", "x", "True"},
+                      {{"t:Call", "", "t:call", ""}, {"t:K1AB", "n:1", "", ""}}},
+        RowChoiceCase{"last row before the first gives no rows",
+                      {2, 0, 2},
+                      {"K1AB", "1", "Field 3", "Field 4"},
+                      {}}),
+    test::CaseName{});
+
+// What a GridRowChooser hands on, up to a number of rows.
+class CollectedRows final : public TableRows {
+public:
+    explicit CollectedRows(std::size_t wanted = 1000) : wanted_(wanted) {}
+
+    void columns(const QStringList& names) override {
+        ++namings;
+        columnNames = names;
+    }
+    bool row(long long number, Row& row) override {
+        numbers.push_back(number);
+        rows.push_back(row);
+        return rows.size() < wanted_;
+    }
+
+    int namings = 0;
+    QStringList columnNames;
+    std::vector<long long> numbers;
+    std::vector<Row> rows;
+
+private:
+    std::size_t wanted_;
+};
+
+// Hands the grid to a chooser row by row, as long as it wants rows; how many it took.
+std::size_t chooseFrom(CellGrid rows, GridRowChooser& chooser) {
+    std::size_t taken = 0;
+    for (Row& row : rows) {
+        ++taken;
+        if (!chooser.gridRow(row)) {
+            break;
+        }
+    }
+    chooser.end();
+    return taken;
+}
+
+// Handed on one by one, the rows are those of the whole grid; only the header row names columns,
+// as the rows after it cannot be waited for.
+TEST_P(GridRows, AreTheSameHandedOnOneByOne) {
+    const RowChoiceCase& c = GetParam();
+    CollectedRows streamed;
+    GridRowChooser chooser(c.choice, streamed);
+    chooseFrom(grid(), chooser);
+    EXPECT_EQ(streamed.namings, 1);
+
+    const SourceTable table = tableFromGrid(grid(), c.choice);
+    const bool headerInGrid = c.choice.headerRow > 0 && c.choice.headerRow <= 4;
+    const std::size_t named = headerInGrid ? grid()[c.choice.headerRow - 1].size() : 0;
+    EXPECT_EQ(test::columnNames({streamed.columnNames, {}, 1}),
+              std::vector<std::string>(c.columns.begin(), c.columns.begin() + named));
+    for (Row& row : streamed.rows) {
+        row.resize(table.columns.size());
+    }
+    EXPECT_EQ(describeRows(streamed.rows), c.rows);
+    for (std::size_t i = 0; i < streamed.numbers.size(); ++i) {
+        EXPECT_EQ(streamed.numbers[i], table.firstRowNumber + static_cast<long long>(i));
+    }
+}
+
+TEST(GridRowChooser, StopsWhenNoFurtherRowsAreWanted) {
+    // The receiver wants one row.
+    CollectedRows oneRow(1);
+    GridRowChooser chooser({1, 0, 0}, oneRow);
+    EXPECT_EQ(chooseFrom(grid(), chooser), 2u);
+    EXPECT_EQ(describeRows(oneRow.rows), (std::vector<DescribedRow>{{"t:K1AB", "n:1"}}));
+
+    // The last row chosen is reached.
+    CollectedRows toRowThree;
+    GridRowChooser choosingTwo({1, 0, 3}, toRowThree);
+    EXPECT_EQ(chooseFrom(grid(), choosingTwo), 3u);
+    EXPECT_EQ(toRowThree.numbers, (std::vector<long long>{2, 3}));
+
+    // Rows held before the header row are handed on when it comes, as far as they are wanted.
+    CollectedRows held(1);
+    GridRowChooser headerLater({3, 1, 0}, held);
+    EXPECT_EQ(chooseFrom(grid(), headerLater), 3u);
+    EXPECT_EQ(held.numbers, (std::vector<long long>{1}));
+}
 
 TEST(NamedColumns, SelectRowsKeepsTheChosenRange) {
     SourceTable table;

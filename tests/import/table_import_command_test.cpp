@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "convert/import/import_definition.h"
+#include "tests/import/workbook_parts.h"
 #include "tests/support/command.h"
 #include "tests/support/param_name.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/work_area.h"
 
 namespace vexa::test {
@@ -43,6 +45,46 @@ TEST_F(TableImportCommand, ColumnsNamedAfterFieldsNeedNoMapping) {
         (Records{
             {{"Callsign", "K1ABC"}, {"Date", "2024-03-07"}, {"Band", "20M"}, {"Remarks", ""}},
             {{"Callsign", "N0CALL"}, {"Date", "2023-12-31"}, {"Band", "80M"}, {"Remarks", ""}}}));
+}
+
+std::string textCell(const std::string& reference, const std::string& text) {
+    return "<c r=\"" + reference + "\" t=\"str\"><v>" + text + "</v></c>";
+}
+
+// A workbook's rows are stored while it is read: the count of rows done stands in for a bar, as
+// the total is known only at the end.
+TEST_F(TableImportCommand, AWorkbookIsStoredWhileReadCountingAtATerminal) {
+    writeWorkbook(scratch / "log.xlsx",
+                  "<row r=\"1\">" + textCell("A1", "Callsign") + textCell("B1", "Band") +
+                      "</row><row r=\"2\">" + textCell("A2", "K1ABC") + textCell("B2", "20M") +
+                      "</row><row r=\"3\">" + textCell("A3", "W1AW") + "</row>");
+    workArea.close();
+    const TerminalRun result = runAtTerminal(VEXA_IMPORT_TOOL, scratch,
+                                             "table " + quoted(workArea.folder().string()) + " " +
+                                                 quoted((scratch / "log.xlsx").string()));
+    EXPECT_EQ(result.exitCode, 0) << result.terminal;
+    EXPECT_EQ(result.out, "The import completed.\n\nRows imported: 2\nRows skipped: 0\n");
+    EXPECT_EQ(result.terminal.rfind("\rtable: 2 rows"), result.terminal.rfind('\r'))
+        << result.terminal;
+    EXPECT_EQ(result.terminal.find('\n'), result.terminal.size() - 1) << result.terminal;
+    EXPECT_EQ(
+        workArea.records({"Callsign", "Band"}),
+        (Records{{{"Callsign", "K1ABC"}, {"Band", "20M"}}, {{"Callsign", "W1AW"}, {"Band", ""}}}));
+}
+
+// A workbook found damaged part-way: the rows before stay, and the command says it failed.
+TEST_F(TableImportCommand, AWorkbookDamagedPartWayKeepsTheRowsBefore) {
+    writeWorkbook(scratch / "log.xlsx", "<row r=\"1\">" + textCell("A1", "Callsign") +
+                                            "</row><row r=\"2\">" + textCell("A2", "K1ABC") +
+                                            "</row><row r=\"3\"><c r=\"A3\"><v>x</v></c></row>");
+    const ToolRun result = run(quoted((scratch / "log.xlsx").string()));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("The import failed: " + (scratch / "log.xlsx").string() +
+                              ", table \"Log\", row 3: a cell holds \"x\""),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Rows imported: 1\n"), std::string::npos) << result.out;
+    EXPECT_EQ(workArea.records({"Callsign"}), (Records{{{"Callsign", "K1ABC"}}}));
 }
 
 TEST_F(TableImportCommand, MappingsFormatsAndFixedWidthFiles) {

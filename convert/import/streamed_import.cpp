@@ -1,0 +1,102 @@
+#include "convert/import/streamed_import.h"
+
+#include <exception>
+#include <optional>
+
+#include "convert/import/table_rows.h"
+
+namespace vexa::importing {
+
+namespace {
+
+// The widest a sheet can be; a mapped "Field N" beyond it names no column.
+constexpr int widestSource = 16384;
+
+// The header's names, followed by the generated names up to the furthest "Field N" the mapping
+// assigns beyond them.
+QStringList namesReachingMappedColumns(QStringList names, const Mapping& mapping) {
+    int furthest = 0;
+    for (const FieldMapping& row : assignedRows(mapping)) {
+        static const QString prefix = generatedColumnName(0).chopped(1);
+        bool isNumber = false;
+        const int position =
+            row.column.startsWith(prefix) ? row.column.mid(prefix.size()).toInt(&isNumber) : 0;
+        if (isNumber && position > furthest && position <= widestSource &&
+            generatedColumnName(position) == row.column && !names.contains(row.column)) {
+            furthest = position;
+        }
+    }
+    for (auto position = static_cast<int>(names.size()) + 1; position <= furthest; ++position) {
+        names.append(generatedColumnName(position));
+    }
+    return names;
+}
+
+class StoringRows final : public TableRows {
+public:
+    StoringRows(const MappingChoice& chooseMapping, const std::vector<tables::DbfField>& fields,
+                int codePage, const DataFormats& formats, tables::TableCursor& destination,
+                const ImportProgress& progress)
+        : chooseMapping_(chooseMapping),
+          fields_(fields),
+          codePage_(codePage),
+          formats_(formats),
+          destination_(destination),
+          progress_(progress) {}
+
+    void columns(const QStringList& names) override {
+        const Mapping mapping = chooseMapping_(names);
+        converter_.emplace(namesReachingMappedColumns(names, mapping), mapping, fields_, formats_,
+                           codePage_);
+        storer_.emplace(*converter_, destination_);
+    }
+
+    bool row(long long number, Row& row) override {
+        if (progress_ && !progress_(done_, 0)) {
+            cancelled_ = true;
+            return false;
+        }
+        ++done_;
+        return storer_->store(number, row);
+    }
+
+    bool storing() const { return storer_.has_value(); }
+    void fail(const QString& failure) { storer_->fail(failure); }
+    ImportOutcome finish() { return storer_->finish(cancelled_); }
+
+private:
+    const MappingChoice& chooseMapping_;
+    const std::vector<tables::DbfField>& fields_;
+    int codePage_;
+    const DataFormats& formats_;
+    tables::TableCursor& destination_;
+    const ImportProgress& progress_;
+    std::optional<RowConverter> converter_;
+    std::optional<RowStorer> storer_;
+    std::size_t done_ = 0;
+    bool cancelled_ = false;
+};
+
+}  // namespace
+
+ImportOutcome importDefinedTable(const ImportDefinition& definition,
+                                 const MappingChoice& chooseMapping,
+                                 const std::vector<tables::DbfField>& fields, int codePage,
+                                 tables::TableCursor& destination, const ImportProgress& progress) {
+    StoringRows rows(chooseMapping, fields, codePage, definition.formats, destination, progress);
+    try {
+        streamDefinedTable(definition, rows);
+    } catch (const std::exception& error) {
+        if (!rows.storing()) {
+            throw;
+        }
+        rows.fail(QString::fromStdString(error.what()));
+    }
+    const ImportOutcome outcome = rows.finish();
+    if (progress && outcome.end == ImportOutcome::End::completed) {
+        progress(outcome.imported + outcome.skipped, outcome.imported + outcome.skipped);
+    }
+    return outcome;
+}
+
+}  // namespace vexa::importing
