@@ -11,6 +11,7 @@
 #include "convert/import/import_error.h"
 #include "convert/import/lotus_reader.h"
 #include "convert/import/paradox_reader.h"
+#include "convert/import/rows_ahead.h"
 #include "convert/import/xls_reader.h"
 #include "convert/import/xlsx_reader.h"
 
@@ -62,7 +63,8 @@ bool isXlsx(const QString& path) {
 
 void streamXlsx(const QString& path, const QString& sheet, const RowChoice& rows, TableRows& out) {
     GridRowChooser chooser(rows, out);
-    streamXlsxSheet(path, sheet, [&chooser](Row& row) { return chooser.gridRow(row); });
+    readRowsAhead([&](const GridRowReceiver& receiver) { streamXlsxSheet(path, sheet, receiver); },
+                  [&chooser](Row& row) { return chooser.gridRow(row); });
     chooser.end();
 }
 

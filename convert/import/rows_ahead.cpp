@@ -1,0 +1,116 @@
+#include "convert/import/rows_ahead.h"
+
+#include <exception>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "convert/import/handoff.h"
+
+namespace vexa::importing {
+
+namespace {
+
+// Rows go over in batches, so that the threads meet a few hundred times for a large sheet rather
+// than once a row; a few batches in flight keep the reading thread busy while the receiver works
+// and bound what is held.
+constexpr std::size_t rowsPerBatch = 256;
+constexpr int batchesInFlight = 4;
+
+// Lets the reading thread go and waits for it, however the receiver's side ends.
+class ReadingThread {
+public:
+    ReadingThread(Handoff<CellGrid>& filled, Handoff<CellGrid>& spare)
+        : filled_(filled), spare_(spare) {}
+    ReadingThread(const ReadingThread&) = delete;
+    ReadingThread& operator=(const ReadingThread&) = delete;
+    ~ReadingThread() {
+        filled_.abandon();
+        spare_.abandon();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    std::thread thread;
+
+private:
+    Handoff<CellGrid>& filled_;
+    Handoff<CellGrid>& spare_;
+};
+
+// Fills batches on the reading thread; false once the receiver's side has stopped taking them.
+class BatchFiller {
+public:
+    BatchFiller(Handoff<CellGrid>& filled, Handoff<CellGrid>& spare)
+        : filled_(filled), spare_(spare) {
+        batch_.reserve(rowsPerBatch);
+    }
+
+    bool add(Row& row) {
+        batch_.push_back(std::move(row));
+        if (batch_.size() < rowsPerBatch) {
+            return true;
+        }
+        if (!filled_.give(std::move(batch_))) {
+            return false;
+        }
+        std::optional<CellGrid> next = spare_.take();
+        if (!next) {
+            return false;
+        }
+        batch_ = std::move(*next);
+        return true;
+    }
+
+    void giveRest() {
+        if (!batch_.empty()) {
+            filled_.give(std::move(batch_));
+        }
+    }
+
+private:
+    Handoff<CellGrid>& filled_;
+    Handoff<CellGrid>& spare_;
+    CellGrid batch_;
+};
+
+}  // namespace
+
+void readRowsAhead(const std::function<void(const GridRowReceiver&)>& produce,
+                   const GridRowReceiver& receiver) {
+    Handoff<CellGrid> filled;
+    Handoff<CellGrid> spare;
+    for (int i = 1; i < batchesInFlight; ++i) {
+        spare.give(CellGrid{});
+    }
+    std::exception_ptr failure;
+    {
+        ReadingThread reading(filled, spare);
+        reading.thread = std::thread([&] {
+            BatchFiller batches(filled, spare);
+            try {
+                produce([&batches](Row& row) { return batches.add(row); });
+                batches.giveRest();
+            } catch (...) {
+                batches.giveRest();
+                failure = std::current_exception();
+            }
+            filled.close();
+        });
+        while (std::optional<CellGrid> batch = filled.take()) {
+            for (Row& row : *batch) {
+                if (!receiver(row)) {
+                    return;
+                }
+            }
+            batch->clear();
+            spare.give(std::move(*batch));
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace vexa::importing
