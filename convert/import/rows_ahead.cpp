@@ -59,7 +59,11 @@ public:
         if (!next) {
             return false;
         }
+        // The rows handed back are let go here, on the thread that made them: their memory goes
+        // back to this thread's heap, and the counts of the texts they share with the workbook's
+        // string table are changed by one thread only.
         batch_ = std::move(*next);
+        batch_.clear();
         return true;
     }
 
@@ -104,7 +108,6 @@ void readRowsAhead(const std::function<void(const GridRowReceiver&)>& produce,
                     return;
                 }
             }
-            batch->clear();
             spare.give(std::move(*batch));
         }
     }
