@@ -1,5 +1,6 @@
 #include "convert/import/streamed_import.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -17,13 +18,11 @@ constexpr int widestSource = 16384;
 QStringList namesReachingMappedColumns(QStringList names, const Mapping& mapping) {
     int furthest = 0;
     for (const FieldMapping& row : assignedRows(mapping)) {
-        static const QString prefix = generatedColumnName(0).chopped(1);
         bool isNumber = false;
-        const int position =
-            row.column.startsWith(prefix) ? row.column.mid(prefix.size()).toInt(&isNumber) : 0;
-        if (isNumber && position > furthest && position <= widestSource &&
-            generatedColumnName(position) == row.column && !names.contains(row.column)) {
-            furthest = position;
+        const int position = row.column.section(QLatin1Char(' '), -1).toInt(&isNumber);
+        if (isNumber && position <= widestSource && generatedColumnName(position) == row.column &&
+            !names.contains(row.column)) {
+            furthest = std::max(furthest, position);
         }
     }
     for (auto position = static_cast<int>(names.size()) + 1; position <= furthest; ++position) {
