@@ -228,6 +228,9 @@ public:
             }
         }
         firstHeld_ += static_cast<long long>(grid.size());
+        if (!grid.empty()) {
+            widthHandedOn_ = grid.back().size();
+        }
         grid.clear();
         cells_ = 0;
         return true;
@@ -350,7 +353,7 @@ private:
             failAt(placeOfRow(rowNumber_), QStringLiteral("the sheet is too large to import"));
         }
         if (newRows > 0) {
-            const std::size_t width = grid.empty() ? 0 : grid.back().size();
+            const std::size_t width = grid.empty() ? widthHandedOn_ : grid.back().size();
             grid.resize(rowIndex + 1);
             grid.back().reserve(width);
         }
@@ -427,6 +430,7 @@ private:
     const SheetPart& where_;
     const GridRowReceiver* receiver_;
     long long firstHeld_ = 0;
+    std::size_t widthHandedOn_ = 0;  // of the last row handed on: room made for the next
     mutable NumberCells numberCells_;
     long long rowNumber_ = 0;  // from 1, the row element being read; 0 before the first
     long long cells_ = 0;
