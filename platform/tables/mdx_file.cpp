@@ -343,12 +343,27 @@ bool MdxFile::rightmostBelow(const MdxPosition& path, std::size_t level) const {
     return true;
 }
 
-std::uint32_t MdxFile::allocateNode(std::size_t tag) {
+std::uint32_t MdxFile::allocateNode(std::size_t tag, const MdxPosition& path) {
     std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]);
     if (page != 0) {
         if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode) {
             fail(name(),
                  "the free page list links to page " + std::to_string(page) + " outside the file");
+        }
+        // A damaged list can lead to a page in use. One the split is about to rewrite, or a tag's
+        // header, would be cleared under it; pages in use elsewhere are met, as any damage is, by
+        // the checks of the walks that reach them.
+        for (std::size_t level = 0; level < path.path.size(); ++level) {
+            if (path.path[level].page == page) {
+                fail(name(), "the free page list links to page " + std::to_string(page) +
+                                 ", which tag " + tags_[tag].name + " uses; rebuild the indexes");
+            }
+        }
+        for (const MdxTag& other : tags_) {
+            if (other.headerPage == page) {
+                fail(name(), "the free page list links to page " + std::to_string(page) +
+                                 ", the header of tag " + other.name + "; rebuild the indexes");
+            }
         }
         writeU32(&bytes_[mdx::firstFreePage], readU32(node(page) + 4));
     } else {
@@ -432,7 +447,7 @@ void MdxFile::insert(std::size_t tag, std::span<const std::uint8_t> key, std::ui
                 (count - leaf.index) * t.itemLength);
     const bool rightmostAppend = leaf.index == count && rightmostBelow(path, leafLevel);
     const std::uint32_t leftCount = rightmostAppend ? count : (count + 1) / 2;
-    const std::uint32_t right = allocateNode(tag);
+    const std::uint32_t right = allocateNode(tag, path);
     n = node(leaf.page);
     entries = n + mdx::nodeHeaderSize;
     std::memset(entries, 0, mdx::nodeSize - mdx::nodeHeaderSize);
@@ -452,7 +467,7 @@ void MdxFile::insertIntoParent(std::size_t tag, MdxPosition& path, std::size_t l
                                std::uint32_t right, bool rightmostAppend) {
     const MdxTag& t = tags_[tag];
     if (level == 0) {
-        const std::uint32_t newRoot = allocateNode(tag);
+        const std::uint32_t newRoot = allocateNode(tag, path);
         std::uint8_t* n = node(newRoot);
         writeU32(n, 1);
         writeU32(n + mdx::nodeHeaderSize, left);
@@ -465,6 +480,9 @@ void MdxFile::insertIntoParent(std::size_t tag, MdxPosition& path, std::size_t l
     std::uint8_t* n = node(parent.page);
     touch(parent.page);
     const std::uint32_t count = readU32(n);
+    if (count > t.maxKeys || parent.index > count) {
+        corrupt(tag, "page " + std::to_string(parent.page) + " changed under a split");
+    }
     // Entries 0..count: the child pointers, with the keys of all but the last. A gap opens after
     // the split node's entry.
     std::vector<std::uint8_t> all((count + 2) * t.itemLength, 0);
@@ -490,7 +508,7 @@ void MdxFile::insertIntoParent(std::size_t tag, MdxPosition& path, std::size_t l
     const std::uint32_t children = newCount + 1;
     const std::uint32_t leftChildren =
         rightmostAppend && parent.index + 1 == count + 1 ? children - 2 : children / 2;
-    const std::uint32_t newRight = allocateNode(tag);
+    const std::uint32_t newRight = allocateNode(tag, path);
     n = node(parent.page);
     std::memset(n + mdx::nodeHeaderSize, 0, mdx::nodeSize - mdx::nodeHeaderSize);
     std::memcpy(n + mdx::nodeHeaderSize, all.data(), leftChildren * t.itemLength);
@@ -545,6 +563,9 @@ void MdxFile::removeChild(std::size_t tag, MdxPosition& path, std::size_t level)
     std::uint8_t* n = node(parent.page);
     touch(parent.page);
     const std::uint32_t count = readU32(n);
+    if (count > t.maxKeys || parent.index > count) {
+        corrupt(tag, "page " + std::to_string(parent.page) + " changed under a split");
+    }
     std::uint8_t* entries = n + mdx::nodeHeaderSize;
     if (count == 0) {
         // The only child is gone.

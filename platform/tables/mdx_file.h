@@ -144,7 +144,8 @@ private:
     void removeChild(std::size_t tag, MdxPosition& path, std::size_t level);
     // Whether every node above level on the path leads through its last child.
     bool rightmostBelow(const MdxPosition& path, std::size_t level) const;
-    std::uint32_t allocateNode(std::size_t tag);
+    // A page for a new node of the tag, which `path` leads through.
+    std::uint32_t allocateNode(std::size_t tag, const MdxPosition& path);
     void freeNode(std::size_t tag, std::uint32_t page);
     void touch(std::uint32_t page) {
         if (page >= dirtyFlags_.size()) {

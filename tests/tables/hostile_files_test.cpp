@@ -133,5 +133,62 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     test::CaseName{});
 
+// A damaged index whose free list leads into a live tree hands out a node that is still in use.
+// Appends that split nodes then meet it: an error naming the table or its index, never a crash.
+class FreeListIntoATree : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(FreeListIntoATree, AppendsEndInAnErrorNamingTheIndex) {
+    test::TempFolder folder;
+    const std::filesystem::path dbf = createWorkArea(folder.path());
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        for (int i = 0; i < 300; ++i) {
+            table.append();
+            table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
+            table.post();
+        }
+    }
+    Bytes bytes = test::readBytes(folder / "LogImp.MDX");
+    GetParam().apply(bytes);
+    test::writeBytes(folder / "LogImp.MDX", bytes);
+    try {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        for (int i = 0; i < 3000; ++i) {
+            table.append();
+            table.setText("Callsign", "K" + std::to_string(i * 104729 % 100000));
+            table.post();
+        }
+        table.flush();
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("LogImp."), std::string::npos) << error.what();
+    }
+}
+
+// The root page of the work area's tag `tag` (0 to 6, in the order of the tag table).
+std::uint32_t tagRootPage(const Bytes& mdx, int tag) {
+    return getU32(mdx, getU32(mdx, 0x220 + tag * 32) * 512);
+}
+
+// The free list led to the root, the first or the last child of the root of each tag in turn.
+std::vector<Damage> freeListsIntoTrees() {
+    std::vector<Damage> damages;
+    for (int tag = 0; tag < 7; ++tag) {
+        const std::string name = "tag_" + std::to_string(tag);
+        damages.push_back(
+            {name + "_root", true, [tag](Bytes& b) { putU32(b, 0x24, tagRootPage(b, tag)); }});
+        damages.push_back({name + "_first_child", true, [tag](Bytes& b) {
+                               putU32(b, 0x24, getU32(b, tagRootPage(b, tag) * 512 + 8));
+                           }});
+        damages.push_back({name + "_last_child", true, [tag](Bytes& b) {
+                               const std::size_t root = tagRootPage(b, tag) * 512;
+                               putU32(b, 0x24, getU32(b, root + 8 + getU32(b, root) * 20));
+                           }});
+    }
+    return damages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, FreeListIntoATree, ::testing::ValuesIn(freeListsIntoTrees()),
+                         test::CaseName{});
+
 }  // namespace
 }  // namespace vexa::tables
