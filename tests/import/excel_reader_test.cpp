@@ -2,8 +2,10 @@
 #include <zip.h>
 
 #include <ctime>
+#include <functional>
 
 #include "convert/import/import_error.h"
+#include "convert/import/rows_ahead.h"
 #include "convert/import/source.h"
 #include "convert/import/spreadsheet_dates.h"
 #include "convert/import/xls_reader.h"
@@ -257,20 +259,33 @@ struct DamagedCase {
 
 class DamagedXlsx : public testing::TestWithParam<DamagedCase> {};
 
+// Read whole, and handed on row by row from a thread of its own as `vexa-import table` reads it:
+// the same error either way.
 TEST_P(DamagedXlsx, IsRefusedNamingTheFile) {
     test::TempFolder folder;
     const auto path = folder / "bad.xlsx";
     writeZip(path, GetParam().parts);
-    try {
-        const QStringList sheets = xlsxSheetNames(test::qPath(path));
-        for (const QString& sheet : sheets) {
-            readXlsxSheet(test::qPath(path), sheet);
+    const std::vector<std::function<void(const QString&)>> readings = {
+        [&](const QString& sheet) { readXlsxSheet(test::qPath(path), sheet); },
+        [&](const QString& sheet) {
+            readRowsAhead(
+                [&](const GridRowReceiver& receiver) {
+                    streamXlsxSheet(test::qPath(path), sheet, receiver);
+                },
+                [](Row&) { return true; });
+        }};
+    for (const auto& read : readings) {
+        try {
+            const QStringList sheets = xlsxSheetNames(test::qPath(path));
+            for (const QString& sheet : sheets) {
+                read(sheet);
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
+            EXPECT_NE(message.find(GetParam().problem), std::string::npos) << message;
         }
-        FAIL() << "no error";
-    } catch (const ImportError& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
-        EXPECT_NE(message.find(GetParam().problem), std::string::npos) << message;
     }
 }
 
