@@ -465,7 +465,7 @@ void streamSheetCells(const XmlByteSource& xml, const SheetContext& context, con
                       const GridRowReceiver& receiver) {
     SheetCells cells(context, where, &receiver);
     try {
-        readXmlEvents(xml, cells, where.path, where.part);
+        readXmlEventsHere(xml, cells, where.path, where.part);
     } catch (const NoFurtherRows&) {
         return;
     }

@@ -40,7 +40,9 @@ CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
 using GridRowReceiver = std::function<bool(Row& row)>;
 
 // The same cells handed on row by row while the part is read, so that a sheet need not be held
-// whole. A cell of a row already handed on (a sheet whose rows are out of order) is an ImportError.
+// whole. The part is parsed on the calling thread: run it on a thread of its own (readRowsAhead)
+// to store the rows meanwhile. A cell of a row already handed on (a sheet whose rows are out of
+// order) is an ImportError.
 void streamSheetCells(const XmlByteSource& xml, const SheetContext& context, const SheetPart& where,
                       const GridRowReceiver& receiver);
 

@@ -262,14 +262,31 @@ xmlSAXHandler eventsToBatches() {
     return events;
 }
 
-// Runs on the parsing thread; what went wrong, if anything, in the order of the document.
-std::exception_ptr parseDocument(Parse& parse, const QString& path, const QString& partName) {
+// After the parse: a document type declaration or a document that is not well-formed is an
+// ImportError naming the part and the line.
+void refuseDamage(xmlParserCtxt* context, bool typeDeclaration, const QString& path,
+                  const QString& partName) {
     const auto damaged = [&](long long line, const QString& problem) {
         failAt({path}, QStringLiteral("the part \"%1\" is damaged (line %2: %3)")
                            .arg(partName)
                            .arg(line)
                            .arg(problem));
     };
+    if (typeDeclaration) {
+        damaged(xmlSAX2GetLineNumber(context),
+                QStringLiteral("a document type declaration is not allowed here"));
+    }
+    if (context->wellFormed == 0) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        damaged(error != nullptr ? error->line : 0,
+                error != nullptr && error->message != nullptr
+                    ? QString::fromUtf8(error->message).trimmed()
+                    : QStringLiteral("not well-formed XML"));
+    }
+}
+
+// Runs on the parsing thread; what went wrong, if anything, in the order of the document.
+std::exception_ptr parseDocument(Parse& parse, const QString& path, const QString& partName) {
     try {
         xmlParseDocument(parse.context);
         if (parse.abandoned) {
@@ -281,17 +298,7 @@ std::exception_ptr parseDocument(Parse& parse, const QString& path, const QStrin
         if (parse.sourceFailure) {
             return parse.sourceFailure;
         }
-        if (parse.typeDeclaration) {
-            damaged(xmlSAX2GetLineNumber(parse.context),
-                    QStringLiteral("a document type declaration is not allowed here"));
-        }
-        if (parse.context->wellFormed == 0) {
-            const xmlError* error = xmlCtxtGetLastError(parse.context);
-            damaged(error != nullptr ? error->line : 0,
-                    error != nullptr && error->message != nullptr
-                        ? QString::fromUtf8(error->message).trimmed()
-                        : QStringLiteral("not well-formed XML"));
-        }
+        refuseDamage(parse.context, parse.typeDeclaration, path, partName);
         return nullptr;
     } catch (...) {
         return std::current_exception();
@@ -384,7 +391,129 @@ private:
     Handoff<EventBatch>& spare_;
 };
 
+// Tells the handler of each event as libxml2 meets it, on the parsing thread itself. libxml2 is C:
+// an exception of the handler or of the source waits, with the parser stopped, until the parse
+// has returned.
+struct DirectParse {
+    DirectParse(const XmlByteSource& bytes, XmlEventHandler& eventHandler)
+        : source(bytes), handler(eventHandler) {}
+
+    const XmlByteSource& source;
+    XmlEventHandler& handler;
+    xmlParserCtxt* context = nullptr;
+    std::exception_ptr failure;
+    bool typeDeclaration = false;
+    std::vector<XmlAttribute> attributes;
+    std::vector<std::string> prefixedNames;
+
+    template <typename Tell>
+    void tell(Tell&& event) {
+        if (failure) {
+            return;
+        }
+        try {
+            event();
+        } catch (...) {
+            failure = std::current_exception();
+            xmlStopParser(context);
+        }
+    }
+};
+
+std::string_view viewOf(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+void directStart(void* user, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                 const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+    auto& parse = *static_cast<DirectParse*>(user);
+    parse.tell([&] {
+        const auto count = static_cast<std::size_t>(attributeCount);
+        parse.attributes.clear();
+        parse.prefixedNames.clear();
+        // Room for all, so that the names the attributes point into stay where they are.
+        parse.prefixedNames.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Five pointers each: local name, prefix, namespace, value and the end of the value.
+            const xmlChar** attribute = attributes + 5 * i;
+            std::string_view written = viewOf(attribute[0]);
+            if (attribute[1] != nullptr) {
+                parse.prefixedNames.push_back(std::string(viewOf(attribute[1])) + ":" +
+                                              std::string(written));
+                written = parse.prefixedNames.back();
+            }
+            parse.attributes.push_back(
+                {written, std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                           static_cast<std::size_t>(attribute[4] - attribute[3]))});
+        }
+        parse.handler.startElement(viewOf(name), XmlAttributes(parse.attributes));
+    });
+}
+
+void directEnd(void* user, const xmlChar* name, const xmlChar*, const xmlChar*) {
+    auto& parse = *static_cast<DirectParse*>(user);
+    parse.tell([&] { parse.handler.endElement(viewOf(name)); });
+}
+
+void directText(void* user, const xmlChar* text, int length) {
+    auto& parse = *static_cast<DirectParse*>(user);
+    parse.tell([&] {
+        parse.handler.text(std::string_view(reinterpret_cast<const char*>(text),
+                                            static_cast<std::size_t>(length)));
+    });
+}
+
+void directTypeDeclaration(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto& parse = *static_cast<DirectParse*>(user);
+    parse.typeDeclaration = true;
+    xmlStopParser(parse.context);
+}
+
+int directRead(void* user, char* buffer, int length) {
+    auto& parse = *static_cast<DirectParse*>(user);
+    try {
+        return static_cast<int>(
+            parse.source(std::span<char>(buffer, static_cast<std::size_t>(length))));
+    } catch (...) {
+        if (!parse.failure) {
+            parse.failure = std::current_exception();
+        }
+        return -1;
+    }
+}
+
+xmlSAXHandler eventsToHandler() {
+    xmlSAXHandler events{};
+    events.initialized = XML_SAX2_MAGIC;
+    events.startElementNs = directStart;
+    events.endElementNs = directEnd;
+    events.characters = directText;
+    events.ignorableWhitespace = directText;
+    events.cdataBlock = directText;
+    events.internalSubset = directTypeDeclaration;
+    return events;
+}
+
 }  // namespace
+
+void readXmlEventsHere(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
+                       const QString& partName) {
+    xmlInitParser();
+    DirectParse parse(source, handler);
+    xmlSAXHandler events = eventsToHandler();
+    const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreateIOParserCtxt(
+        &events, &parse, directRead, nullptr, &parse, XML_CHAR_ENCODING_NONE));
+    if (!context) {
+        failAt({path}, QStringLiteral("the part \"%1\" cannot be read").arg(partName));
+    }
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    parse.context = context.get();
+    xmlParseDocument(context.get());
+    if (parse.failure) {
+        std::rethrow_exception(parse.failure);
+    }
+    refuseDamage(context.get(), parse.typeDeclaration, path, partName);
+}
 
 void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
                    const QString& partName) {

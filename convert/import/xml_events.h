@@ -66,6 +66,11 @@ using XmlByteSource = std::function<std::size_t(std::span<char> buffer)>;
 void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
                    const QString& partName);
 
+// The same with the handler told on the calling thread as the parser meets each event, without a
+// thread of the parser's own: for a caller that runs on a thread of its own already.
+void readXmlEventsHere(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
+                       const QString& partName);
+
 // The same for a document in memory.
 void readXmlEvents(const QByteArray& document, XmlEventHandler& handler, const QString& path,
                    const QString& partName);

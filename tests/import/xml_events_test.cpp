@@ -54,6 +54,26 @@ std::string eventsOf(const QByteArray& document) {
     return recorder.events;
 }
 
+// The document in pieces of at most 1000 bytes, as a workbook's part arrives.
+XmlByteSource piecesOf(const QByteArray& document) {
+    return [document, given = qsizetype{0}](std::span<char> buffer) mutable {
+        const qsizetype size =
+            std::min({static_cast<qsizetype>(buffer.size()), document.size() - given, 1000ll});
+        std::copy_n(document.constData() + given, size, buffer.data());
+        given += size;
+        return static_cast<std::size_t>(size);
+    };
+}
+
+// The same, told on the calling thread without a parsing thread of its own.
+std::string eventsHereOf(const QByteArray& document) {
+    Recorder recorder;
+    readXmlEventsHere(piecesOf(document), recorder, QStringLiteral("/w.xlsx"),
+                      QStringLiteral("xl/part.xml"));
+    recorder.endText();
+    return recorder.events;
+}
+
 struct ReadCase {
     std::string name;
     QByteArray document;
@@ -64,6 +84,7 @@ class WellFormedXml : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(WellFormedXml, GivesItsElementsAttributesAndText) {
     EXPECT_EQ(eventsOf(GetParam().document), GetParam().events);
+    EXPECT_EQ(eventsHereOf(GetParam().document), GetParam().events);
 }
 
 QByteArray utf16WithMark(const QString& text) {
@@ -111,13 +132,15 @@ struct DamageCase {
 class DamagedXml : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedXml, IsRefusedNamingFilePartAndLine) {
-    try {
-        eventsOf(GetParam().document);
-        FAIL() << "no error";
-    } catch (const ImportError& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind("/w.xlsx: the part \"xl/part.xml\" is damaged (line ", 0), 0u)
-            << message;
+    for (const auto read : {eventsOf, eventsHereOf}) {
+        try {
+            read(GetParam().document);
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("/w.xlsx: the part \"xl/part.xml\" is damaged (line ", 0), 0u)
+                << message;
+        }
     }
 }
 
@@ -149,13 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 
 TEST(DamagedXml, ADocumentTypeDeclarationIsRefusedSoNoEntityCanGrowTheText) {
-    try {
-        eventsOf("<!DOCTYPE a [<!ENTITY b \"bbbbbbbb\">]><a>&b;</a>");
-        FAIL() << "no error";
-    } catch (const ImportError& error) {
-        EXPECT_NE(std::string(error.what()).find("a document type declaration is not allowed here"),
-                  std::string::npos)
-            << error.what();
+    for (const auto read : {eventsOf, eventsHereOf}) {
+        try {
+            read("<!DOCTYPE a [<!ENTITY b \"bbbbbbbb\">]><a>&b;</a>");
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& error) {
+            EXPECT_NE(
+                std::string(error.what()).find("a document type declaration is not allowed here"),
+                std::string::npos)
+                << error.what();
+        }
     }
 }
 
@@ -263,6 +289,44 @@ TEST(LargeXml, AnErrorOfTheSourceReachesTheCallerAfterTheEventsBeforeIt) {
     }
     EXPECT_EQ(handler.failure, "");
     EXPECT_GT(handler.cells, 10000);
+}
+
+// Told on the calling thread: a large document's events all in order, a handler's error and a
+// source's error each reaching the caller, the events before them told.
+TEST(LargeXml, OnTheCallingThreadEventsAndErrorsArriveAsFromTheParsingThread) {
+    NumberedCells handler;
+    readXmlEventsHere(piecesOf(numberedCells(200000)), handler, QStringLiteral("/w.xlsx"),
+                      QStringLiteral("xl/part.xml"));
+    EXPECT_EQ(handler.failure, "");
+    EXPECT_EQ(handler.cells, 200000);
+
+    StopsAtCell stopping(3);
+    EXPECT_THROW(readXmlEventsHere(piecesOf(numberedCells(1000) + "<broken"), stopping,
+                                   QStringLiteral("/w.xlsx"), QStringLiteral("xl/part.xml")),
+                 ImportError);
+    EXPECT_EQ(stopping.cells, 4);
+
+    const QByteArray document = numberedCells(10000);
+    XmlByteSource pieces = piecesOf(document.left(document.size() / 2));
+    bool piecesEnded = false;
+    const XmlByteSource failing = [&](std::span<char> buffer) -> std::size_t {
+        const std::size_t size = piecesEnded ? 0 : pieces(buffer);
+        if (size == 0) {
+            piecesEnded = true;
+            throw ImportError("/w.xlsx: the part \"xl/part.xml\" is damaged (CRC error)");
+        }
+        return size;
+    };
+    NumberedCells halfway;
+    try {
+        readXmlEventsHere(failing, halfway, QStringLiteral("/w.xlsx"),
+                          QStringLiteral("xl/part.xml"));
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(), "/w.xlsx: the part \"xl/part.xml\" is damaged (CRC error)");
+    }
+    EXPECT_EQ(halfway.failure, "");
+    EXPECT_GT(halfway.cells, 1000);
 }
 
 }  // namespace
