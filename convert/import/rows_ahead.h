@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "convert/import/xlsx_cells.h"
+#include "convert/import/source_table.h"
 
 namespace vexa::importing {
 

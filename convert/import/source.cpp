@@ -44,16 +44,27 @@ private:
 };
 
 // A source with one table, named after the file.
-std::unique_ptr<Source> singleTable(const QString& path, std::function<SourceTable()> reader) {
+std::unique_ptr<Source> singleTable(const QString& path, std::function<SourceTable()> reader,
+                                    std::function<void(TableRows&)> streamer = {}) {
     const QString name = QFileInfo(path).completeBaseName();
-    return std::make_unique<FunctionSource>(
-        [name] { return QStringList{name}; },
-        [reader, name, path](const QString& tableName) {
-            if (tableName != name) {
-                failAt({path}, QStringLiteral("there is no table \"%1\"").arg(tableName));
-            }
-            return reader();
-        });
+    const auto requireName = [name, path](const QString& tableName) {
+        if (tableName != name) {
+            failAt({path}, QStringLiteral("there is no table \"%1\"").arg(tableName));
+        }
+    };
+    TableStreamer streamTable;
+    if (streamer) {
+        streamTable = [requireName, streamer](const QString& tableName, TableRows& out) {
+            requireName(tableName);
+            streamer(out);
+        };
+    }
+    return std::make_unique<FunctionSource>([name] { return QStringList{name}; },
+                                            [requireName, reader](const QString& tableName) {
+                                                requireName(tableName);
+                                                return reader();
+                                            },
+                                            std::move(streamTable));
 }
 
 bool isXlsx(const QString& path) {
@@ -61,10 +72,12 @@ bool isXlsx(const QString& path) {
     return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
 }
 
-void streamXlsx(const QString& path, const QString& sheet, const RowChoice& rows, TableRows& out) {
+// Reads the rows of a grid on a thread of their own and hands on those the choice keeps, while
+// the receiver stores the ones before.
+void streamGrid(const std::function<void(const GridRowReceiver&)>& read, const RowChoice& rows,
+                TableRows& out) {
     GridRowChooser chooser(rows, out);
-    readRowsAhead([&](const GridRowReceiver& receiver) { streamXlsxSheet(path, sheet, receiver); },
-                  [&chooser](Row& row) { return chooser.gridRow(row); });
+    readRowsAhead(read, [&chooser](Row& row) { return chooser.gridRow(row); });
     chooser.end();
 }
 
@@ -130,9 +143,18 @@ std::unique_ptr<Source> openSource(SourceKind kind, const QString& path,
                 return selectRows(readDbaseTable(path, options.tableCharacterSet), options.rows);
             });
         case SourceKind::text:
-            return singleTable(path, [path, options] {
-                return tableFromGrid(readTextFile(path, options.text), options.rows);
-            });
+            return singleTable(
+                path,
+                [path, options] {
+                    return tableFromGrid(readTextFile(path, options.text), options.rows);
+                },
+                [path, options](TableRows& out) {
+                    streamGrid(
+                        [&](const GridRowReceiver& receiver) {
+                            readTextFile(path, options.text, receiver);
+                        },
+                        options.rows, out);
+                });
         case SourceKind::xml:
             return singleTable(path, [path, options] {
                 return selectRows(readXmlFile(path, options.xml), options.rows);
@@ -151,7 +173,11 @@ std::unique_ptr<Source> openSource(SourceKind kind, const QString& path,
                         return tableFromGrid(readXlsxSheet(path, sheet), rows);
                     },
                     [path, rows](const QString& sheet, TableRows& out) {
-                        streamXlsx(path, sheet, rows, out);
+                        streamGrid(
+                            [&](const GridRowReceiver& receiver) {
+                                streamXlsxSheet(path, sheet, receiver);
+                            },
+                            rows, out);
                     });
             }
             return std::make_unique<FunctionSource>([path] { return xlsSheetNames(path); },

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "convert/import/cell.h"
@@ -12,6 +13,10 @@ using Row = std::vector<Cell>;
 // The rows of a source as it lays them out, before a header row is chosen; rows may differ in
 // length.
 using CellGrid = std::vector<Row>;
+
+// Takes the rows of a grid one at a time, from its first on, empty rows between included; returns
+// false when no further rows are wanted.
+using GridRowReceiver = std::function<bool(Row& row)>;
 
 // Which rows of a grid to use, numbered from 1 as the user sees them.
 struct RowChoice {

@@ -1,6 +1,8 @@
 #include "convert/import/text_reader.h"
 
 #include <QFile>
+#include <functional>
+#include <utility>
 
 #include "convert/import/character_set.h"
 #include "convert/import/import_error.h"
@@ -50,8 +52,38 @@ std::vector<QString> splitLines(const QString& text, LineEnd lineEnd) {
 
 }  // namespace
 
-CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const QString& file) {
+namespace {
+
+// Gathers the rows handed on into a grid.
+CellGrid gathered(const std::function<void(const GridRowReceiver&)>& read) {
     CellGrid grid;
+    read([&grid](Row& row) {
+        grid.push_back(std::move(row));
+        return true;
+    });
+    return grid;
+}
+
+}  // namespace
+
+CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const QString& file) {
+    return gathered(
+        [&](const GridRowReceiver& receiver) { parseDelimitedText(text, format, file, receiver); });
+}
+
+CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file) {
+    return gathered([&](const GridRowReceiver& receiver) {
+        parseFixedWidthText(text, format, file, receiver);
+    });
+}
+
+CellGrid readTextFile(const QString& path, const TextFormat& format) {
+    return gathered([&](const GridRowReceiver& receiver) { readTextFile(path, format, receiver); });
+}
+
+void parseDelimitedText(const QString& text, const TextFormat& format, const QString& file,
+                        const GridRowReceiver& receiver) {
+    bool wanted = true;  // the receiver takes further rows
     Row row;
     QString value;
     bool quoted = false;     // inside a qualified value
@@ -69,7 +101,7 @@ CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const
     auto endRow = [&] {
         endValue();
         const std::size_t width = row.size();
-        grid.push_back(std::move(row));
+        wanted = receiver(row);
         row = Row();
         row.reserve(width);
         rowStarted = false;
@@ -117,6 +149,9 @@ CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const
         const qsizetype endLength = lineEndLength(text, at, format.lineEnd);
         if (endLength > 0) {
             endRow();
+            if (!wanted) {
+                return;
+            }
             ++line;
             at += endLength;
             continue;
@@ -141,10 +176,10 @@ CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const
     if (rowStarted || !row.empty() || wasQuoted) {
         endRow();
     }
-    return grid;
 }
 
-CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file) {
+void parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file,
+                         const GridRowReceiver& receiver) {
     for (std::size_t i = 0; i < format.fieldBreaks.size(); ++i) {
         if (format.fieldBreaks[i] <= 0 ||
             (i > 0 && format.fieldBreaks[i] <= format.fieldBreaks[i - 1])) {
@@ -152,7 +187,6 @@ CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, cons
                                           "first character"));
         }
     }
-    CellGrid grid;
     for (const QString& line : splitLines(text, format.lineEnd)) {
         Row row;
         int start = 0;
@@ -162,19 +196,23 @@ CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, cons
             row.push_back(Cell::fromText(part.trimmed()));
             start = end;
         }
-        grid.push_back(std::move(row));
+        if (!receiver(row)) {
+            return;
+        }
     }
-    return grid;
 }
 
-CellGrid readTextFile(const QString& path, const TextFormat& format) {
+void readTextFile(const QString& path, const TextFormat& format, const GridRowReceiver& receiver) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         failAt({path}, QStringLiteral("cannot be opened: ") + file.errorString());
     }
     const QString text = decodeText(file.readAll(), format.characterSet, path);
-    return format.fixed ? parseFixedWidthText(text, format, path)
-                        : parseDelimitedText(text, format, path);
+    if (format.fixed) {
+        parseFixedWidthText(text, format, path, receiver);
+    } else {
+        parseDelimitedText(text, format, path, receiver);
+    }
 }
 
 }  // namespace vexa::importing

@@ -32,4 +32,12 @@ CellGrid readTextFile(const QString& path, const TextFormat& format);
 CellGrid parseDelimitedText(const QString& text, const TextFormat& format, const QString& file);
 CellGrid parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file);
 
+// The same rows handed on one at a time, as soon as each is read; a value left unclosed is found
+// only at the end, after the rows before it.
+void readTextFile(const QString& path, const TextFormat& format, const GridRowReceiver& receiver);
+void parseDelimitedText(const QString& text, const TextFormat& format, const QString& file,
+                        const GridRowReceiver& receiver);
+void parseFixedWidthText(const QString& text, const TextFormat& format, const QString& file,
+                         const GridRowReceiver& receiver);
+
 }  // namespace vexa::importing

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 #include "convert/import/source_table.h"
@@ -34,10 +33,6 @@ struct SheetContext {
 // their text. Cells without a reference follow the one before them in their row.
 CellGrid readSheetCells(const XmlByteSource& xml, const SheetContext& context,
                         const SheetPart& where);
-
-// Takes the rows of a grid one at a time, from its first on, empty rows between included; returns
-// false when no further rows are wanted.
-using GridRowReceiver = std::function<bool(Row& row)>;
 
 // The same cells handed on row by row while the part is read, so that a sheet need not be held
 // whole. The part is parsed on the calling thread: run it on a thread of its own (readRowsAhead)

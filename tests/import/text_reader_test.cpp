@@ -164,6 +164,28 @@ TEST(DelimitedTextErrors, UnclosedQuoteNamesTheFileAndTheLineWhereItOpened) {
     }
 }
 
+// Handed on one at a time, rows go as soon as they are read: those before an unclosed value
+// are handed on before the error, and a receiver that wants no more stops the reading.
+TEST(DelimitedTextErrors, RowsHandedOnBeforeAnUnclosedValueComeFirst) {
+    std::vector<Row> rows;
+    const GridRowReceiver keep = [&](Row& row) {
+        rows.push_back(row);
+        return true;
+    };
+    EXPECT_THROW(parseDelimitedText(QStringLiteral("a,b\r\nc,\"open\r\nmore\r\n"), TextFormat{},
+                                    QStringLiteral("log.csv"), keep),
+                 ImportError);
+    EXPECT_EQ(describeRows(rows), (std::vector<DescribedRow>{{"t:a", "t:b"}}));
+
+    rows.clear();
+    parseDelimitedText(QStringLiteral("1\n2\n3\n\"never closed"), TextFormat{},
+                       QStringLiteral("log.csv"), [&](Row& row) {
+                           rows.push_back(row);
+                           return rows.size() < 2;
+                       });
+    EXPECT_EQ(describeRows(rows), (std::vector<DescribedRow>{{"t:1"}, {"t:2"}}));
+}
+
 TEST(FixedWidthText, ShortLinesGiveEmptyCellsAndTheLastFieldRunsToTheLineEnd) {
     TextFormat format;
     format.fixed = true;
