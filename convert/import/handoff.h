@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace vexa::importing {
@@ -65,6 +66,30 @@ private:
     std::condition_variable ready_;
     std::deque<T> values_;
     bool closed_ = false;
+};
+
+// The thread on the other side of a pair of handoffs, one carrying values and one bringing
+// spares back: however this side ends, both are abandoned, so that the thread is let go, and it is
+// waited for.
+template <typename T>
+class HandoffThread {
+public:
+    HandoffThread(Handoff<T>& filled, Handoff<T>& spare) : filled_(filled), spare_(spare) {}
+    HandoffThread(const HandoffThread&) = delete;
+    HandoffThread& operator=(const HandoffThread&) = delete;
+    ~HandoffThread() {
+        filled_.abandon();
+        spare_.abandon();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    std::thread thread;
+
+private:
+    Handoff<T>& filled_;
+    Handoff<T>& spare_;
 };
 
 }  // namespace vexa::importing

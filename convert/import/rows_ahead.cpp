@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "convert/import/handoff.h"
@@ -16,28 +15,6 @@ namespace {
 // and bound what is held.
 constexpr std::size_t rowsPerBatch = 256;
 constexpr int batchesInFlight = 4;
-
-// Lets the reading thread go and waits for it, however the receiver's side ends.
-class ReadingThread {
-public:
-    ReadingThread(Handoff<CellGrid>& filled, Handoff<CellGrid>& spare)
-        : filled_(filled), spare_(spare) {}
-    ReadingThread(const ReadingThread&) = delete;
-    ReadingThread& operator=(const ReadingThread&) = delete;
-    ~ReadingThread() {
-        filled_.abandon();
-        spare_.abandon();
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-
-    std::thread thread;
-
-private:
-    Handoff<CellGrid>& filled_;
-    Handoff<CellGrid>& spare_;
-};
 
 // Fills batches on the reading thread; false once the receiver's side has stopped taking them.
 class BatchFiller {
@@ -90,7 +67,7 @@ void readRowsAhead(const std::function<void(const GridRowReceiver&)>& produce,
     }
     std::exception_ptr failure;
     {
-        ReadingThread reading(filled, spare);
+        HandoffThread<CellGrid> reading(filled, spare);
         reading.thread = std::thread([&] {
             BatchFiller batches(filled, spare);
             try {

@@ -239,8 +239,9 @@ void typeDeclaration(void* user, const xmlChar*, const xmlChar*, const xmlChar*)
 }
 
 // libxml2 is C: an exception must not pass through it, so it waits until the parse has stopped.
+template <typename Parsing>
 int readBytes(void* user, char* buffer, int length) {
-    auto& parse = *static_cast<Parse*>(user);
+    auto& parse = *static_cast<Parsing*>(user);
     try {
         return static_cast<int>(
             parse.source(std::span<char>(buffer, static_cast<std::size_t>(length))));
@@ -250,14 +251,16 @@ int readBytes(void* user, char* buffer, int length) {
     }
 }
 
-xmlSAXHandler eventsToBatches() {
+// Text in all its forms goes to one handler; a document type declaration stops the parse.
+xmlSAXHandler saxEvents(startElementNsSAX2Func start, endElementNsSAX2Func end,
+                        charactersSAXFunc text, internalSubsetSAXFunc typeDeclaration) {
     xmlSAXHandler events{};
     events.initialized = XML_SAX2_MAGIC;
-    events.startElementNs = startElement;
-    events.endElementNs = endElement;
-    events.characters = characters;
-    events.ignorableWhitespace = characters;
-    events.cdataBlock = characters;
+    events.startElementNs = start;
+    events.endElementNs = end;
+    events.characters = text;
+    events.ignorableWhitespace = text;
+    events.cdataBlock = text;
     events.internalSubset = typeDeclaration;
     return events;
 }
@@ -369,28 +372,6 @@ private:
     std::vector<std::string> prefixedNames_;
 };
 
-// Lets the parsing thread go and waits for it, however the handler's side ends.
-class ParsingThread {
-public:
-    ParsingThread(Handoff<EventBatch>& filled, Handoff<EventBatch>& spare)
-        : filled_(filled), spare_(spare) {}
-    ParsingThread(const ParsingThread&) = delete;
-    ParsingThread& operator=(const ParsingThread&) = delete;
-    ~ParsingThread() {
-        filled_.abandon();
-        spare_.abandon();
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-
-    std::thread thread;
-
-private:
-    Handoff<EventBatch>& filled_;
-    Handoff<EventBatch>& spare_;
-};
-
 // Tells the handler of each event as libxml2 meets it, on the parsing thread itself. libxml2 is C:
 // an exception of the handler or of the source waits, with the parser stopped, until the parse
 // has returned.
@@ -401,7 +382,8 @@ struct DirectParse {
     const XmlByteSource& source;
     XmlEventHandler& handler;
     xmlParserCtxt* context = nullptr;
-    std::exception_ptr failure;
+    std::exception_ptr failure;  // the handler's
+    std::exception_ptr sourceFailure;
     bool typeDeclaration = false;
     std::vector<XmlAttribute> attributes;
     std::vector<std::string> prefixedNames;
@@ -469,48 +451,27 @@ void directTypeDeclaration(void* user, const xmlChar*, const xmlChar*, const xml
     xmlStopParser(parse.context);
 }
 
-int directRead(void* user, char* buffer, int length) {
-    auto& parse = *static_cast<DirectParse*>(user);
-    try {
-        return static_cast<int>(
-            parse.source(std::span<char>(buffer, static_cast<std::size_t>(length))));
-    } catch (...) {
-        if (!parse.failure) {
-            parse.failure = std::current_exception();
-        }
-        return -1;
-    }
-}
-
-xmlSAXHandler eventsToHandler() {
-    xmlSAXHandler events{};
-    events.initialized = XML_SAX2_MAGIC;
-    events.startElementNs = directStart;
-    events.endElementNs = directEnd;
-    events.characters = directText;
-    events.ignorableWhitespace = directText;
-    events.cdataBlock = directText;
-    events.internalSubset = directTypeDeclaration;
-    return events;
-}
-
 }  // namespace
 
 void readXmlEventsHere(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
                        const QString& partName) {
     xmlInitParser();
     DirectParse parse(source, handler);
-    xmlSAXHandler events = eventsToHandler();
+    xmlSAXHandler events = saxEvents(directStart, directEnd, directText, directTypeDeclaration);
     const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreateIOParserCtxt(
-        &events, &parse, directRead, nullptr, &parse, XML_CHAR_ENCODING_NONE));
+        &events, &parse, readBytes<DirectParse>, nullptr, &parse, XML_CHAR_ENCODING_NONE));
     if (!context) {
         failAt({path}, QStringLiteral("the part \"%1\" cannot be read").arg(partName));
     }
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     parse.context = context.get();
     xmlParseDocument(context.get());
+    // Either stops the parse, so at most one of them is met.
     if (parse.failure) {
         std::rethrow_exception(parse.failure);
+    }
+    if (parse.sourceFailure) {
+        std::rethrow_exception(parse.sourceFailure);
     }
     refuseDamage(context.get(), parse.typeDeclaration, path, partName);
 }
@@ -525,11 +486,11 @@ void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const 
         spare.give(EventBatch{});
     }
     Parse parse(source, filled, spare);
-    xmlSAXHandler events = eventsToBatches();
+    xmlSAXHandler events = saxEvents(startElement, endElement, characters, typeDeclaration);
     // Made here and freed only after the last batch has been told: its dictionary holds the
     // names the batches point to.
-    const std::unique_ptr<xmlParserCtxt, ContextFree> context(
-        xmlCreateIOParserCtxt(&events, &parse, readBytes, nullptr, &parse, XML_CHAR_ENCODING_NONE));
+    const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreateIOParserCtxt(
+        &events, &parse, readBytes<Parse>, nullptr, &parse, XML_CHAR_ENCODING_NONE));
     if (!context) {
         failAt({path}, QStringLiteral("the part \"%1\" cannot be read").arg(partName));
     }
@@ -537,7 +498,7 @@ void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const 
     parse.context = context.get();
     std::exception_ptr failure;
     {
-        ParsingThread parsing(filled, spare);
+        HandoffThread<EventBatch> parsing(filled, spare);
         parsing.thread = std::thread([&] {
             failure = parseDocument(parse, path, partName);
             filled.close();

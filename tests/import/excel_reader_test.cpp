@@ -209,15 +209,13 @@ std::vector<DescribedRow> streamedRows(const std::filesystem::path& path,
 TEST(XlsxWorkbooks, RowsHandedOnWhileReadAreTheGridsRows) {
     test::TempFolder folder;
     const auto path = folder / "w.xlsx";
-    writeZip(path, {{"xl/_rels/workbook.xml.rels", rels},
-                    {"xl/workbook.xml", workbook},
-                    {"xl/worksheets/sheet1.xml",
-                     sheetWith("<row r=\"1\"><c r=\"B1\"><v>1</v></c></row>"
-                               "<row r=\"4\"><c r=\"A4\"><v>4</v></c></row>"
-                               "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>"
-                               "<row r=\"4\"><c r=\"B4\"><v>5</v></c></row>"
-                               "<row r=\"6\"><c r=\"A6\" t=\"str\"><v></v></c></row>"
-                               "<row r=\"7\"><c r=\"A7\"><v>7</v></c></row>")}});
+    test::writeWorkbook(path,
+                        "<row r=\"1\"><c r=\"B1\"><v>1</v></c></row>"
+                        "<row r=\"4\"><c r=\"A4\"><v>4</v></c></row>"
+                        "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>"
+                        "<row r=\"4\"><c r=\"B4\"><v>5</v></c></row>"
+                        "<row r=\"6\"><c r=\"A6\" t=\"str\"><v></v></c></row>"
+                        "<row r=\"7\"><c r=\"A7\"><v>7</v></c></row>");
     const std::vector<DescribedRow> grid =
         describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log")));
     EXPECT_EQ(grid, (std::vector<DescribedRow>{
@@ -231,12 +229,10 @@ TEST(XlsxWorkbooks, RowsHandedOnWhileReadAreTheGridsRows) {
 TEST(XlsxWorkbooks, RowsOutOfOrderAreRefusedWhileStreaming) {
     test::TempFolder folder;
     const auto path = folder / "w.xlsx";
-    writeZip(path, {{"xl/_rels/workbook.xml.rels", rels},
-                    {"xl/workbook.xml", workbook},
-                    {"xl/worksheets/sheet1.xml",
-                     sheetWith("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
-                               "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
-                               "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
+    test::writeWorkbook(path,
+                        "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                        "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+                        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     EXPECT_EQ(describeRows(readXlsxSheet(test::qPath(path), QStringLiteral("Log"))).size(), 5u);
     try {
         streamedRows(path);

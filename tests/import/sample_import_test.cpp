@@ -51,14 +51,20 @@ const Mapping csvMapping{{"Name", "Name"},    {"City", "City"},   {"Date", "Date
 
 void nothing(ImportDefinition&) {}
 
-class Samples : public testing::TestWithParam<SampleCase> {};
+class Samples : public testing::TestWithParam<SampleCase> {
+protected:
+    static ImportDefinition definitionOf(const SampleCase& sample) {
+        ImportDefinition definition;
+        definition.kind = sample.kind;
+        definition.sourceFile = test::wizardSample(sample.file);
+        sample.adjust(definition);
+        return definition;
+    }
+};
 
 TEST_P(Samples, ArriveInTheWorkArea) {
     const SampleCase& sample = GetParam();
-    ImportDefinition definition;
-    definition.kind = sample.kind;
-    definition.sourceFile = test::wizardSample(sample.file);
-    sample.adjust(definition);
+    const ImportDefinition definition = definitionOf(sample);
     const SourceTable table = readDefinedTable(definition);
 
     test::WorkArea workArea;
@@ -72,14 +78,11 @@ TEST_P(Samples, ArriveInTheWorkArea) {
     EXPECT_EQ(workArea.records(checked), sample.expected);
 }
 
-// `vexa-import table` stores each row as it is read: a workbook streams, the other kinds are read
-// whole first; every kind arrives as the wizard stores it.
+// `vexa-import table` stores each row as it is read: workbooks and text files stream, the other
+// kinds are read whole first; every kind arrives as the wizard stores it.
 TEST_P(Samples, ArriveTheSameWhenStoredWhileRead) {
     const SampleCase& sample = GetParam();
-    ImportDefinition definition;
-    definition.kind = sample.kind;
-    definition.sourceFile = test::wizardSample(sample.file);
-    sample.adjust(definition);
+    const ImportDefinition definition = definitionOf(sample);
 
     test::WorkArea workArea;
     std::size_t progressCalls = 0;
