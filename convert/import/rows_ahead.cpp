@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "convert/import/handoff.h"
