@@ -366,16 +366,30 @@ TEST(XlsxWorkbooks, ASheetThatFailsItsChecksumIsRefusedNamingThePart) {
     ASSERT_NE(at, std::string::npos);
     bytes[at] = '9';
     test::writeBytes(path, bytes);
-    try {
-        readXlsxSheet(test::qPath(path), QStringLiteral("Log"));
-        FAIL() << "no error";
-    } catch (const ImportError& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
-        EXPECT_NE(message.find("the part \"xl/worksheets/sheet1.xml\" is damaged"),
-                  std::string::npos)
-            << message;
+    // Read whole, and row by row: there the failure comes at the end of the part, before the
+    // last row, which waits for the end, is handed on.
+    std::size_t rowsHandedOn = 0;
+    const std::vector<std::function<void()>> readings = {
+        [&] { readXlsxSheet(test::qPath(path), QStringLiteral("Log")); },
+        [&] {
+            streamXlsxSheet(test::qPath(path), QStringLiteral("Log"), [&](Row&) {
+                ++rowsHandedOn;
+                return true;
+            });
+        }};
+    for (const auto& read : readings) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const ImportError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
+            EXPECT_NE(message.find("the part \"xl/worksheets/sheet1.xml\" is damaged"),
+                      std::string::npos)
+                << message;
+        }
     }
+    EXPECT_EQ(rowsHandedOn, 0u);
 }
 
 TEST(ExcelFiles, TextFileWithExcelNameIsRefusedNamingIt) {
