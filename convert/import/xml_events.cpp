@@ -451,20 +451,32 @@ void directTypeDeclaration(void* user, const xmlChar*, const xmlChar*, const xml
     xmlStopParser(parse.context);
 }
 
-}  // namespace
+using ParserContext = std::unique_ptr<xmlParserCtxt, ContextFree>;
 
-void readXmlEventsHere(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
-                       const QString& partName) {
+// A parser reading through `parse.source` and telling `events`: nothing fetched from outside, no
+// messages of libxml2's own.
+template <typename Parsing>
+ParserContext parserFor(xmlSAXHandler& events, Parsing& parse, const QString& path,
+                        const QString& partName) {
+    // libxml2 sets up its shared tables once, before a second thread may use them.
     xmlInitParser();
-    DirectParse parse(source, handler);
-    xmlSAXHandler events = saxEvents(directStart, directEnd, directText, directTypeDeclaration);
-    const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreateIOParserCtxt(
-        &events, &parse, readBytes<DirectParse>, nullptr, &parse, XML_CHAR_ENCODING_NONE));
+    ParserContext context(xmlCreateIOParserCtxt(&events, &parse, readBytes<Parsing>, nullptr,
+                                                &parse, XML_CHAR_ENCODING_NONE));
     if (!context) {
         failAt({path}, QStringLiteral("the part \"%1\" cannot be read").arg(partName));
     }
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     parse.context = context.get();
+    return context;
+}
+
+}  // namespace
+
+void readXmlEventsHere(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
+                       const QString& partName) {
+    DirectParse parse(source, handler);
+    xmlSAXHandler events = saxEvents(directStart, directEnd, directText, directTypeDeclaration);
+    const ParserContext context = parserFor(events, parse, path, partName);
     xmlParseDocument(context.get());
     // Either stops the parse, so at most one of them is met.
     if (parse.failure) {
@@ -478,8 +490,6 @@ void readXmlEventsHere(const XmlByteSource& source, XmlEventHandler& handler, co
 
 void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const QString& path,
                    const QString& partName) {
-    // libxml2 sets up its shared tables once, before a second thread may use them.
-    xmlInitParser();
     Handoff<EventBatch> filled;
     Handoff<EventBatch> spare;
     for (int i = 1; i < batchesInFlight; ++i) {
@@ -489,13 +499,7 @@ void readXmlEvents(const XmlByteSource& source, XmlEventHandler& handler, const 
     xmlSAXHandler events = saxEvents(startElement, endElement, characters, typeDeclaration);
     // Made here and freed only after the last batch has been told: its dictionary holds the
     // names the batches point to.
-    const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreateIOParserCtxt(
-        &events, &parse, readBytes<Parse>, nullptr, &parse, XML_CHAR_ENCODING_NONE));
-    if (!context) {
-        failAt({path}, QStringLiteral("the part \"%1\" cannot be read").arg(partName));
-    }
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    parse.context = context.get();
+    const ParserContext context = parserFor(events, parse, path, partName);
     std::exception_ptr failure;
     {
         HandoffThread<EventBatch> parsing(filled, spare);
