@@ -23,6 +23,10 @@ constexpr std::uint8_t endOfFile = 0x1A;
 // another process sees the appended records in index order after such a batch; a writer killed
 // before then leaves an index that the next opening for writing rebuilds.
 constexpr std::uint32_t fewestAppendsPerIndexWrite = 4096;
+// Keys of appends are placed in the index trees in batches of at least this many records, and of
+// a fixed share of the table, so that each leaf takes a few keys of each batch at any size.
+constexpr std::size_t fewestKeysPlacedTogether = 1024;
+constexpr std::size_t keysPlacedPerTable = 8;
 // The records are read where the file holds them, up to this reach: a walk in index order visits
 // them in any order, and a table of any size costs no memory for them.
 constexpr std::uint64_t largestHeader = 0x10000;
@@ -155,8 +159,15 @@ DbaseTable::~DbaseTable() {
     }
 }
 
+void DbaseTable::placeHeldBackKeys() const {
+    if (mdx_ && !heldBackKeys_.empty()) {
+        heldBackKeys_.placeInto(*mdx_);
+    }
+}
+
 void DbaseTable::flush() {
     if (mdx_ && writeRefusal_.empty()) {
+        placeHeldBackKeys();
         mdx_->commit();
     }
     heldBackAppends_ = 0;
@@ -258,6 +269,7 @@ void DbaseTable::settle() {
 
 void DbaseTable::advance() {
     if (activeTag_) {
+        placeHeldBackKeys();
         if (positionPending_) {
             findPosition();
         }
@@ -272,6 +284,7 @@ void DbaseTable::advance() {
 void DbaseTable::first() {
     state_ = State::browsing;
     if (activeTag_) {
+        placeHeldBackKeys();
         positionPending_ = false;
         if (!mdx_->first(*activeTag_, position_)) {
             position_.path.clear();
@@ -301,6 +314,7 @@ std::size_t DbaseTable::recordCount() const {
         return visible(record, bytes.data());
     };
     if (activeTag_) {
+        placeHeldBackKeys();
         MdxPosition at;
         for (bool more = mdx_->first(*activeTag_, at); more; more = mdx_->next(*activeTag_, at)) {
             const std::uint32_t record = mdx_->recordAt(*activeTag_, at);
@@ -423,7 +437,11 @@ void DbaseTable::post() {
                 const MdxTag& t = mdx_->tags()[tag];
                 writeKey(key, t.keyType, t.keyLength, dbf_.name(), record, *tagFields_[tag],
                          buffer_.data());
-                mdx_->insert(tag, {key, t.keyLength}, record, true);
+                heldBackKeys_.hold(tag, {key, t.keyLength}, record);
+            }
+            if (heldBackKeys_.records() >=
+                std::max(fewestKeysPlacedTogether, structure_.recordCount / keysPlacedPerTable)) {
+                placeHeldBackKeys();
             }
             if (++heldBackAppends_ >=
                 std::max(fewestAppendsPerIndexWrite, structure_.recordCount / 2)) {
@@ -431,6 +449,7 @@ void DbaseTable::post() {
             }
         }
     } else {
+        placeHeldBackKeys();
         const std::vector<std::uint8_t> old = readRecord(record);
         dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
         writeHeaderCounts();
@@ -571,6 +590,7 @@ bool DbaseTable::gotoKey() {
     }
     state_ = State::browsing;
     const std::size_t tag = *activeTag_;
+    placeHeldBackKeys();
     const std::vector<std::uint8_t> key = keyOf(tag, 0, buffer_.data());
     const MdxTag& t = mdx_->tags()[tag];
     MdxPosition at;

@@ -13,6 +13,7 @@
 #include "platform/tables/field_lookup.h"
 #include "platform/tables/file_view.h"
 #include "platform/tables/mdx_file.h"
+#include "platform/tables/mdx_held_back_keys.h"
 #include "platform/tables/record_filter.h"
 #include "platform/tables/table_cursor.h"
 #include "platform/tables/table_file.h"
@@ -78,7 +79,10 @@ public:
 
     // For the tool and for checks.
     const DbfStructure& structure() const { return structure_; }
-    const MdxFile* index() const { return mdx_.get(); }
+    const MdxFile* index() const {
+        placeHeldBackKeys();
+        return mdx_.get();
+    }
     const std::string& fileName() const { return dbf_.name(); }
     // The record number of the current record (0 at the end), and whether it is deleted.
     std::uint32_t recordNumber() const { return current_; }
@@ -111,6 +115,8 @@ private:
     void writeHeaderCounts();
     void reposition(std::uint32_t record, std::vector<std::uint8_t> bytes);
     bool indexCoversLastRecord() const;
+    // Before anything reads or changes the trees of the index.
+    void placeHeldBackKeys() const;
 
     TableFile dbf_;
     FileView records_;
@@ -135,6 +141,8 @@ private:
     bool filtered_ = false;
     bool showDeleted_ = false;
     std::uint32_t heldBackAppends_ = 0;
+    // The keys of the latest appends, which are part of the index to every reader of it.
+    mutable MdxHeldBackKeys heldBackKeys_;
     std::time_t dateMinute_ = -1;
     std::uint8_t headerDate_[3] = {};
 };

@@ -221,6 +221,75 @@ TEST(IndexUpkeep, EmptiedNodesLeaveTheTreeAndAreUsedAgain) {
     EXPECT_EQ(table.recordCount(), 400u);
 }
 
+// Appends place their keys in the trees in batches; until then every search, walk, edit and
+// delete must still see them, and a batch must land in tag order with equal keys in record order.
+TEST(IndexUpkeep, KeysOfRecentAppendsAreSeenByEveryReadAndWrite) {
+    test::TempFolder folder;
+    const std::filesystem::path dbf = createWorkArea(folder.path());
+    RandomRows random(99);
+    std::vector<Row> rows;
+    std::vector<bool> deleted;
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        const auto append = [&](const Row& r) {
+            table.append();
+            write(table, r);
+            table.post();
+            rows.push_back(r);
+            deleted.push_back(false);
+        };
+        for (int i = 0; i < 2600; ++i) {
+            append(random.next());
+        }
+        // A key search finds the newest record before anything else has read the index.
+        table.startKey();
+        table.setText("Callsign", rows.back().callsign);
+        ASSERT_TRUE(table.gotoKey());
+        while (table.recordNumber() != rows.size()) {
+            table.next();
+            ASSERT_FALSE(table.eof());
+        }
+        // The record just appended is edited and another one deleted, each right after its post.
+        append(random.next());
+        Row changed = random.next();
+        changed.callsign = "AA0AA";
+        table.edit();
+        write(table, changed);
+        table.post();
+        rows.back() = changed;
+        append(random.next());
+        table.remove();
+        deleted.back() = true;
+        append(random.next());
+        std::vector<std::uint32_t> walked;
+        for (table.first(); !table.eof(); table.next()) {
+            walked.push_back(table.recordNumber());
+        }
+        std::vector<std::uint32_t> expected;
+        for (const std::uint32_t record : expectedOrder(rows, "CALLSIGN")) {
+            if (!deleted[record - 1]) {
+                expected.push_back(record);
+            }
+        }
+        EXPECT_EQ(walked, expected);
+        table.first();
+        EXPECT_EQ(table.text("Callsign"), "AA0AA");
+    }
+    const std::vector<std::string> tagNames = {"BAND",  "FREQUENCY", "TIME",    "DATE",
+                                               "STATE", "MOBILE",    "CALLSIGN"};
+    const DbaseTable table(dbf, "", Access::readOnly);
+    for (std::size_t tag = 0; tag < tagNames.size(); ++tag) {
+        std::vector<MdxEntry> entries;
+        EXPECT_EQ(table.index()->checkTag(tag, &entries), std::vector<std::string>{});
+        std::vector<std::uint32_t> order;
+        for (const MdxEntry& e : entries) {
+            order.push_back(e.record);
+        }
+        EXPECT_EQ(order, expectedOrder(rows, tagNames[tag])) << tagNames[tag];
+    }
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+}
+
 TEST(IndexUpkeep, RebuildWritesTheSameOrderAsTheUpkeep) {
     test::TempFolder folder;
     const std::filesystem::path dbf = createWorkArea(folder.path());
