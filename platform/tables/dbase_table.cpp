@@ -23,9 +23,11 @@ constexpr std::uint8_t endOfFile = 0x1A;
 // another process sees the appended records in index order after such a batch; a writer killed
 // before then leaves an index that the next opening for writing rebuilds.
 constexpr std::uint32_t fewestAppendsPerIndexWrite = 4096;
-// Keys of appends are placed in the index trees in batches of at least this many records, and of
-// a fixed share of the table, so that each leaf takes a few keys of each batch at any size.
+// Keys of appends are placed in the index trees in batches of a fixed share of the table, so that
+// each leaf takes a few keys of each batch at any size; within bounds, so that a small table
+// still gains and a huge one holds a few megabytes of keys at most.
 constexpr std::size_t fewestKeysPlacedTogether = 1024;
+constexpr std::size_t mostKeysPlacedTogether = 32768;
 constexpr std::size_t keysPlacedPerTable = 8;
 // The records are read where the file holds them, up to this reach: a walk in index order visits
 // them in any order, and a table of any size costs no memory for them.
@@ -439,8 +441,9 @@ void DbaseTable::post() {
                          buffer_.data());
                 heldBackKeys_.hold(tag, {key, t.keyLength}, record);
             }
-            if (heldBackKeys_.records() >=
-                std::max(fewestKeysPlacedTogether, structure_.recordCount / keysPlacedPerTable)) {
+            if (heldBackKeys_.records() >= std::clamp(structure_.recordCount / keysPlacedPerTable,
+                                                      fewestKeysPlacedTogether,
+                                                      mostKeysPlacedTogether)) {
                 placeHeldBackKeys();
             }
             if (++heldBackAppends_ >=
