@@ -102,26 +102,44 @@ std::vector<std::uint32_t> expectedOrder(const std::vector<Row>& rows, const std
     return records;
 }
 
+// The work area's tags, in the order its index holds them.
+const std::vector<std::string> tagNames = {"BAND",  "FREQUENCY", "TIME",    "DATE",
+                                           "STATE", "MOBILE",    "CALLSIGN"};
+
+// Appends r through the cursor and notes it among the rows written.
+void appendRow(DbaseTable& table, const Row& r, std::vector<Row>& rows,
+               std::vector<bool>& deleted) {
+    table.append();
+    write(table, r);
+    table.post();
+    rows.push_back(r);
+    deleted.push_back(false);
+}
+
+// The record numbers of a tag in its order, after its structure is found sound.
+std::vector<std::uint32_t> recordsInTagOrder(const MdxFile& mdx, std::size_t tag) {
+    std::vector<MdxEntry> entries;
+    EXPECT_EQ(mdx.checkTag(tag, &entries), std::vector<std::string>{}) << mdx.tags()[tag].name;
+    std::vector<std::uint32_t> records;
+    for (const MdxEntry& e : entries) {
+        records.push_back(e.record);
+    }
+    return records;
+}
+
 TEST(IndexUpkeep, EveryTagMatchesASortOfTheDataAfterRandomWrites) {
     test::TempFolder folder;
     const std::filesystem::path dbf = createWorkArea(folder.path());
     RandomRows random(20240601);
     std::vector<Row> rows;
     std::vector<bool> deleted;
-    const std::vector<std::string> tagNames = {"BAND",  "FREQUENCY", "TIME",    "DATE",
-                                               "STATE", "MOBILE",    "CALLSIGN"};
     for (int batch = 0; batch < 8; ++batch) {
         {
             DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
             for (int step = 0; step < 700; ++step) {
                 const int action = random.number(0, 9);
                 if (rows.empty() || action < 5) {
-                    const Row r = random.next();
-                    table.append();
-                    write(table, r);
-                    table.post();
-                    rows.push_back(r);
-                    deleted.push_back(false);
+                    appendRow(table, random.next(), rows, deleted);
                     ASSERT_EQ(table.recordNumber(), rows.size());
                     continue;
                 }
@@ -157,13 +175,7 @@ TEST(IndexUpkeep, EveryTagMatchesASortOfTheDataAfterRandomWrites) {
         const DbaseTable table(dbf, "", Access::readOnly);
         const MdxFile& mdx = *table.index();
         for (std::size_t tag = 0; tag < mdx.tags().size(); ++tag) {
-            std::vector<MdxEntry> entries;
-            EXPECT_EQ(mdx.checkTag(tag, &entries), std::vector<std::string>{});
-            std::vector<std::uint32_t> walked;
-            for (const MdxEntry& e : entries) {
-                walked.push_back(e.record);
-            }
-            EXPECT_EQ(walked, expectedOrder(rows, tagNames[tag]))
+            EXPECT_EQ(recordsInTagOrder(mdx, tag), expectedOrder(rows, tagNames[tag]))
                 << "tag " << tagNames[tag] << " after batch " << batch;
         }
         EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{}) << "after batch " << batch;
@@ -231,13 +243,7 @@ TEST(IndexUpkeep, KeysOfRecentAppendsAreSeenByEveryReadAndWrite) {
     std::vector<bool> deleted;
     {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
-        const auto append = [&](const Row& r) {
-            table.append();
-            write(table, r);
-            table.post();
-            rows.push_back(r);
-            deleted.push_back(false);
-        };
+        const auto append = [&](const Row& r) { appendRow(table, r, rows, deleted); };
         for (int i = 0; i < 2600; ++i) {
             append(random.next());
         }
@@ -275,17 +281,10 @@ TEST(IndexUpkeep, KeysOfRecentAppendsAreSeenByEveryReadAndWrite) {
         table.first();
         EXPECT_EQ(table.text("Callsign"), "AA0AA");
     }
-    const std::vector<std::string> tagNames = {"BAND",  "FREQUENCY", "TIME",    "DATE",
-                                               "STATE", "MOBILE",    "CALLSIGN"};
     const DbaseTable table(dbf, "", Access::readOnly);
     for (std::size_t tag = 0; tag < tagNames.size(); ++tag) {
-        std::vector<MdxEntry> entries;
-        EXPECT_EQ(table.index()->checkTag(tag, &entries), std::vector<std::string>{});
-        std::vector<std::uint32_t> order;
-        for (const MdxEntry& e : entries) {
-            order.push_back(e.record);
-        }
-        EXPECT_EQ(order, expectedOrder(rows, tagNames[tag])) << tagNames[tag];
+        EXPECT_EQ(recordsInTagOrder(*table.index(), tag), expectedOrder(rows, tagNames[tag]))
+            << tagNames[tag];
     }
     EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
 }
