@@ -13,18 +13,6 @@ namespace {
 // The most a .DB can span: its header and 65535 blocks of 32 KiB.
 constexpr std::uint64_t largestTable = 0x10000 + 0xFFFFULL * 0x8000;
 
-// Asks for the cache lines of a block's header and of the keys of its first `records` records
-// (at most a block's worth), all at once: a binary search that waits for each line before it
-// asks for the next pays one trip to memory per step where these pay about one in all.
-void prefetchKeys(const ParadoxHeader& header, const std::uint8_t* block, std::size_t records) {
-    const std::size_t capacity = (header.blockSize - blockHeaderSize) / header.recordSize;
-    const std::size_t count = std::min(records, capacity);
-    __builtin_prefetch(block);
-    for (std::size_t i = 0; i < count; ++i) {
-        __builtin_prefetch(block + blockHeaderSize + i * header.recordSize);
-    }
-}
-
 std::vector<std::uint8_t> readHead(const TableFile& file) {
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.size(), paradoxHeaderReadLimit));
     file.readAt(0, head);
@@ -355,9 +343,17 @@ bool ParadoxTable::gotoKey() {
         db_.readAt(offset, probe_);
         block = probe_.data();
     } else {
-        // The index's count, not the block's own, so that the fetches need not wait for the
-        // block's header; the search itself goes by the header.
-        prefetchKeys(header_, block, place.records);
+        // The lines of the block's header and of the keys of its records (by the index's count,
+        // so that the fetches need not wait for the header) are asked for all at once: a binary
+        // search that waits for each line before it asks for the next pays a trip to memory per
+        // step. Written here, not in a function of their own: the optimizer takes a function of
+        // nothing but prefetches for one without effect and drops its calls.
+        const std::size_t capacity = (header_.blockSize - blockHeaderSize) / header_.recordSize;
+        const std::size_t count = std::min<std::size_t>(place.records, capacity);
+        __builtin_prefetch(block);
+        for (std::size_t i = 0; i < count; ++i) {
+            __builtin_prefetch(block + blockHeaderSize + i * header_.recordSize);
+        }
     }
     const BlockLinks links = blockLinks(db_.name(), header_, place.block, {block, blockHeaderSize});
     std::uint32_t low = 0;
