@@ -278,12 +278,6 @@ MdxPosition MdxFile::locate(std::size_t tag, const std::uint8_t* key, std::uint3
         if (at.path.size() >= maxTreeDepth) {
             corrupt(tag, "its page links form a loop");
         }
-        if (page < pageCount_) {
-            const std::uint8_t* whole = node(page);
-            for (std::size_t line = 0; line < mdx::pageSize * mdx::pagesPerNode; line += 64) {
-                __builtin_prefetch(whole + line);
-            }
-        }
         const std::uint8_t* n = validNode(tag, page);
         const std::uint32_t count = readU32(n);
         const std::uint8_t* entries = n + mdx::nodeHeaderSize;
