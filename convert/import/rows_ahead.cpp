@@ -12,10 +12,11 @@ namespace vexa::importing {
 namespace {
 
 // Rows go over in batches, so that the threads meet a few hundred times for a large sheet rather
-// than once a row; a few batches in flight keep the reading thread busy while the receiver works
-// and bound what is held.
+// than once a row. Enough batches are in flight for the reading thread to go on while the
+// receiver stops a while (a dBASE table places the index keys of thousands of appends at once),
+// and no more, as they bound what is held: some 8,000 rows.
 constexpr std::size_t rowsPerBatch = 256;
-constexpr int batchesInFlight = 4;
+constexpr int batchesInFlight = 32;
 
 // Fills batches on the reading thread; false once the receiver's side has stopped taking them.
 class BatchFiller {
