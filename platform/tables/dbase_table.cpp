@@ -123,7 +123,7 @@ DbaseTable::DbaseTable(const std::filesystem::path& path, std::string_view index
         if (mdx_->version() != 2 && writeRefusal_.empty()) {
             writeRefusal_ = "its index file is of a version this program does not write";
         }
-        if (!mdx_->freeListSound() && writeRefusal_.empty()) {
+        if (access == Access::readWrite && writeRefusal_.empty() && !mdx_->freeListSound()) {
             writeRefusal_ = "the free page list of its index file is damaged; rebuild the indexes";
         }
         if (mdx_->driverId() != structure_.languageDriver && writeRefusal_.empty()) {
@@ -162,8 +162,17 @@ DbaseTable::~DbaseTable() {
 }
 
 void DbaseTable::placeHeldBackKeys() const {
-    if (mdx_ && !heldBackKeys_.empty()) {
+    if (!mdx_ || heldBackKeys_.empty()) {
+        return;
+    }
+    try {
         heldBackKeys_.placeInto(*mdx_);
+    } catch (const TableError& error) {
+        // Part of the batch may be in the trees. They are not written: the index file stays as
+        // last written, behind the records, for a rebuild to repair.
+        writeRefusal_ =
+            std::string("its index is damaged (") + error.what() + "); rebuild the indexes";
+        throw;
     }
 }
 

@@ -125,7 +125,8 @@ private:
     std::unique_ptr<MdxFile> mdx_;
     std::optional<std::size_t> activeTag_;
     std::vector<const DbfField*> tagFields_;
-    std::string writeRefusal_;
+    // Why the table cannot be changed; also set when the index turns out damaged while read.
+    mutable std::string writeRefusal_;
 
     State state_ = State::browsing;
     MdxPosition position_;

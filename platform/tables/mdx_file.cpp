@@ -103,15 +103,59 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
 }
 
 bool MdxFile::freeListSound() const {
+    std::vector<bool> used(pageCount_, false);
+    for (std::size_t tag = 0; tag < tags_.size(); ++tag) {
+        if (tags_[tag].headerPage < pageCount_) {
+            used[tags_[tag].headerPage] = true;
+        }
+        markTreePages(tag, used);
+    }
     std::set<std::uint32_t> seen;
     for (std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]); page != 0;
          page = readU32(node(page) + 4)) {
         if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode ||
-            !seen.insert(page).second) {
+            !seen.insert(page).second || used[page] || used[page + 1]) {
             return false;
         }
     }
     return true;
+}
+
+void MdxFile::markTreePages(std::size_t tag, std::vector<bool>& used) const {
+    const auto inFile = [&](std::uint32_t page) {
+        return page >= mdx::headerPages && page <= pageCount_ - mdx::pagesPerNode;
+    };
+    // The leaves are as deep as the first one; they are marked as children of the level above
+    // and not read, so that this reads the inner nodes only.
+    std::size_t depth = 1;
+    for (std::uint32_t page = root(tag);; ++depth) {
+        if (!inFile(page) || depth > maxTreeDepth || readU32(node(page)) > tags_[tag].maxKeys) {
+            return;  // the walks that reach the damage report it
+        }
+        if (isLeaf(tag, node(page))) {
+            break;
+        }
+        page = readU32(node(page) + mdx::nodeHeaderSize);
+    }
+    std::vector<std::uint32_t> level = {root(tag)};
+    for (std::size_t d = 1; d <= depth && !level.empty(); ++d) {
+        std::vector<std::uint32_t> below;
+        for (const std::uint32_t page : level) {
+            if (!inFile(page) || used[page]) {
+                continue;
+            }
+            used[page] = used[page + 1] = true;
+            const std::uint8_t* n = node(page);
+            const std::uint32_t count = readU32(n);
+            if (d == depth || count > tags_[tag].maxKeys) {
+                continue;
+            }
+            for (std::uint32_t i = 0; i <= count; ++i) {
+                below.push_back(readU32(n + mdx::nodeHeaderSize + i * tags_[tag].itemLength));
+            }
+        }
+        level = std::move(below);
+    }
 }
 
 std::uint32_t MdxFile::freePageCount() const {

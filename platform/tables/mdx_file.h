@@ -94,8 +94,9 @@ public:
     std::uint8_t driverId() const { return bytes_[0x1F]; }
     int version() const { return bytes_[0]; }
     std::uint32_t pageCount() const { return pageCount_; }
-    // Whether the chain of free pages stays inside the file and ends; new nodes are taken from
-    // it, so a damaged chain must not be written through.
+    // Whether the chain of free pages stays inside the file, ends, and links no page a tag's
+    // header or tree uses; new nodes are taken from it, so a damaged chain must not be written
+    // through.
     bool freeListSound() const;
     // Pages on the free list, and pages of a tag's tree as its header counts them.
     std::uint32_t freePageCount() const;
@@ -130,6 +131,8 @@ private:
     const std::uint8_t* node(std::uint32_t page) const;
     const std::uint8_t* validNode(std::size_t tag, std::uint32_t page) const;
     bool isLeaf(std::size_t tag, const std::uint8_t* n) const;
+    // Marks the pages of the tag's tree, as far as its links are sound.
+    void markTreePages(std::size_t tag, std::vector<bool>& used) const;
     std::uint32_t root(std::size_t tag) const;
     void setRoot(std::size_t tag, std::uint32_t page);
     void descendFirst(std::size_t tag, std::uint32_t page, MdxPosition& at) const;

@@ -21,7 +21,7 @@ public:
     std::size_t records() const { return tags_.empty() ? 0 : tags_.front().records.size(); }
     bool empty() const { return records() == 0; }
     // Inserts every held key into `index` and forgets them, also when an insert fails (the
-    // index is then damaged and is rebuilt before it is written again).
+    // index is damaged then, and must not be written).
     void placeInto(MdxFile& index);
 
 private:

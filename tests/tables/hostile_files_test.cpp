@@ -133,11 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     test::CaseName{});
 
-// A damaged index whose free list leads into a live tree hands out a node that is still in use.
-// Appends that split nodes then meet it: an error naming the table or its index, never a crash.
+// A damaged index whose free list leads into a live tree would hand out a node still in use, and
+// splits would write one tag's keys over another's. The table refuses to be changed with an
+// error naming it, keeps every record, and a rebuild repairs it.
 class FreeListIntoATree : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(FreeListIntoATree, AppendsEndInAnErrorNamingTheIndex) {
+TEST_P(FreeListIntoATree, WritesAreRefusedAndARebuildRepairs) {
     test::TempFolder folder;
     const std::filesystem::path dbf = createWorkArea(folder.path());
     {
@@ -151,22 +152,70 @@ TEST_P(FreeListIntoATree, AppendsEndInAnErrorNamingTheIndex) {
     Bytes bytes = test::readBytes(folder / "LogImp.MDX");
     GetParam().apply(bytes);
     test::writeBytes(folder / "LogImp.MDX", bytes);
-    try {
+    {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
-        for (int i = 0; i < 3000; ++i) {
+        try {
             table.append();
-            table.setText("Callsign", "K" + std::to_string(i * 104729 % 100000));
-            table.post();
+            ADD_FAILURE() << "an append was taken";
+        } catch (const TableError& error) {
+            EXPECT_NE(std::string(error.what()).find("free page list"), std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("LogImp."), std::string::npos) << error.what();
         }
-        table.flush();
-    } catch (const TableError& error) {
-        EXPECT_NE(std::string(error.what()).find("LogImp."), std::string::npos) << error.what();
     }
+    rebuildDbaseIndex(dbf);
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+    const DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+    EXPECT_EQ(table.recordCount(), 300u);
 }
 
-// The root page of the work area's tag `tag` (0 to 6, in the order of the tag table).
+// Damage that the opening does not look for is met when the keys of appends are placed: the
+// error names the index, later writes are refused, and what was placed is not written, so that
+// the records stay and a rebuild repairs the index.
+TEST(DamagedIndex, MetWhilePlacingKeysStopsTheWritesAndLosesNoRecord) {
+    test::TempFolder folder;
+    const std::filesystem::path dbf = createWorkArea(folder.path());
+    const auto appendCalls = [&](DbaseTable& table, int count) {
+        for (int i = 0; i < count; ++i) {
+            table.append();
+            table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
+            table.post();
+        }
+    };
+    {
+        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+        appendCalls(table, 300);
+    }
+    Bytes bytes = test::readBytes(folder / "LogImp.MDX");
+    // The first leaf of CALLSIGN, where "W0" goes and the last record's "W781" is not.
+    putU32(bytes, getU32(bytes, callsignRoot(bytes) + 8) * 512, 0xFFFF);
+    test::writeBytes(folder / "LogImp.MDX", bytes);
+    {
+        DbaseTable table(dbf, "", Access::readWrite);
+        appendCalls(table, 10);
+        try {
+            table.flush();
+            ADD_FAILURE() << "the damaged index was written";
+        } catch (const TableError& error) {
+            EXPECT_NE(std::string(error.what()).find("LogImp.MDX"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_THROW(table.append(), TableError);
+    }
+    EXPECT_TRUE(test::readBytes(folder / "LogImp.MDX") == bytes) << "the index was written";
+    rebuildDbaseIndex(dbf);
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+    const DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+    EXPECT_EQ(table.recordCount(), 310u);
+}
+
+// The root page of the work area's tag `tag` (0 to 6, in the order of the tag table), and the
+// length of its entries.
 std::uint32_t tagRootPage(const Bytes& mdx, int tag) {
     return getU32(mdx, getU32(mdx, 0x220 + tag * 32) * 512);
+}
+std::size_t tagItemLength(const Bytes& mdx, int tag) {
+    return getU32(mdx, getU32(mdx, 0x220 + tag * 32) * 512 + 0x12) & 0xFFFF;
 }
 
 // The free list led to the root, the first or the last child of the root of each tag in turn.
@@ -179,10 +228,11 @@ std::vector<Damage> freeListsIntoTrees() {
         damages.push_back({name + "_first_child", true, [tag](Bytes& b) {
                                putU32(b, 0x24, getU32(b, tagRootPage(b, tag) * 512 + 8));
                            }});
-        damages.push_back({name + "_last_child", true, [tag](Bytes& b) {
-                               const std::size_t root = tagRootPage(b, tag) * 512;
-                               putU32(b, 0x24, getU32(b, root + 8 + getU32(b, root) * 20));
-                           }});
+        damages.push_back(
+            {name + "_last_child", true, [tag](Bytes& b) {
+                 const std::size_t root = tagRootPage(b, tag) * 512;
+                 putU32(b, 0x24, getU32(b, root + 8 + getU32(b, root) * tagItemLength(b, tag)));
+             }});
     }
     return damages;
 }
