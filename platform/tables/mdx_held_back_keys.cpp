@@ -1,10 +1,26 @@
 #include "platform/tables/mdx_held_back_keys.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace vexa::tables {
+namespace {
+
+// The first eight bytes of a character key as one number in the tag's order, so that most
+// comparisons of a sort take one instruction; keys that share them are compared whole. Other keys
+// order by value and are always compared whole.
+std::uint64_t orderPrefix(const MdxTag& tag, const std::uint8_t* key) {
+    if (tag.keyType != KeyType::character) {
+        return 0;
+    }
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix = (prefix << 8) | (i < tag.keyLength ? key[i] : 0U);
+    }
+    return tag.descending ? ~prefix : prefix;
+}
+
+}  // namespace
 
 void MdxHeldBackKeys::hold(std::size_t tag, std::span<const std::uint8_t> key,
                            std::uint32_t record) {
@@ -19,18 +35,28 @@ void MdxHeldBackKeys::hold(std::size_t tag, std::span<const std::uint8_t> key,
 
 void MdxHeldBackKeys::placeInto(MdxFile& index) {
     const std::vector<TagKeys> batch = std::exchange(tags_, {});
-    std::vector<std::uint32_t> order;
+    struct Place {
+        std::uint64_t prefix;
+        std::uint32_t held;  // in record order
+    };
+    std::vector<Place> order;
     for (std::size_t tag = 0; tag < batch.size(); ++tag) {
         const TagKeys& held = batch[tag];
         const auto keyOf = [&](std::uint32_t i) { return held.keys.data() + i * held.keyLength; };
-        order.resize(held.records.size());
-        std::iota(order.begin(), order.end(), 0U);
-        // Held in record order, so a stable sort by key keeps equal keys in record order.
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return index.compare(tag, keyOf(a), 0, keyOf(b), 0) < 0;
+        order.clear();
+        for (std::uint32_t i = 0; i < held.records.size(); ++i) {
+            order.push_back({orderPrefix(index.tags()[tag], keyOf(i)), i});
+        }
+        // Equal keys stay in record order.
+        std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
+            if (a.prefix != b.prefix) {
+                return a.prefix < b.prefix;
+            }
+            const int c = index.compare(tag, keyOf(a.held), 0, keyOf(b.held), 0);
+            return c != 0 ? c < 0 : a.held < b.held;
         });
-        for (const std::uint32_t i : order) {
-            index.insert(tag, {keyOf(i), held.keyLength}, held.records[i], true);
+        for (const Place& p : order) {
+            index.insert(tag, {keyOf(p.held), held.keyLength}, held.records[p.held], true);
         }
     }
 }
