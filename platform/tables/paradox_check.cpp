@@ -189,7 +189,10 @@ private:
                         return;
                     }
                     const ChainBlock& child = below[at++];
-                    if (e.child != child.number || e.count != child.records ||
+                    // A count has 16 bits: above a block holding more records, it is kept
+                    // modulo 65,536, as the writes and the rebuild keep it.
+                    if (e.child != child.number ||
+                        e.count != static_cast<std::uint16_t>(child.records) ||
                         !std::equal(e.key.begin(), e.key.end(), child.firstKey.begin(),
                                     child.firstKey.end())) {
                         problems_.push_back(describeProblem(

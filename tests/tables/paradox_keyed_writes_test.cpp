@@ -559,5 +559,35 @@ TEST(Bookmarks, ReturnToThePlaceInKeyOrder) {
     EXPECT_THROW(table.gotoBookmark(4), TableError);
 }
 
+// An entry of the .PX counts the records below it in 16 bits: above an index block holding more
+// than 65,535 records the count is kept modulo 65,536, by the writes as by the rebuild, and the
+// check takes it so. Small blocks and records reach that with a hundred thousand records.
+TEST(IndexCounts, AboveSixteenBitsAreKeptModuloAndPassTheCheck) {
+    const test::TempFolder folder;
+    ParadoxTableDefinition definition;
+    definition.fields = {{"Number", ParadoxType::longInteger}};
+    definition.keyFieldCount = 1;
+    definition.blockSizeKiB = 2;
+    const std::filesystem::path path = folder.path() / "numbers.DB";
+    createParadoxTable(path, definition);
+    const int records = 110000;
+    {
+        ParadoxTable table(path, Access::readWrite);
+        for (int i = 0; i < records; ++i) {
+            table.append();
+            table.setText("Number", std::to_string(i));
+            table.post();
+        }
+        ASSERT_EQ(table.index()->levels(), 2);
+    }
+    EXPECT_EQ(checkParadoxTable(path), std::vector<std::string>{});
+    rebuildParadoxIndex(path);
+    EXPECT_EQ(checkParadoxTable(path), std::vector<std::string>{});
+    ParadoxTable table(path, Access::readOnly);
+    table.startKey();
+    table.setText("Number", std::to_string(records - 1));
+    EXPECT_TRUE(table.gotoKey());
+}
+
 }  // namespace
 }  // namespace vexa::tables
