@@ -168,12 +168,15 @@ void DbaseTable::placeHeldBackKeys() const {
     try {
         heldBackKeys_.placeInto(*mdx_);
     } catch (const TableError& error) {
-        // Part of the batch may be in the trees. They are not written: the index file stays as
-        // last written, behind the records, for a rebuild to repair.
-        writeRefusal_ =
-            std::string("its index is damaged (") + error.what() + "); rebuild the indexes";
+        refuseWritesAfterDamage(error);
         throw;
     }
+}
+
+void DbaseTable::refuseWritesAfterDamage(const TableError& error) const {
+    // Part of a change may be in the trees. It is not written: the index file stays as last
+    // written, for a rebuild to repair.
+    writeRefusal_ = std::string("its index is damaged (") + error.what() + "); rebuild the indexes";
 }
 
 void DbaseTable::flush() {
@@ -466,13 +469,18 @@ void DbaseTable::post() {
         dbf_.writeAt(structure_.headerLength + (record - 1) * recordLength, buffer_);
         writeHeaderCounts();
         if (mdx_) {
-            for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
-                const std::vector<std::uint8_t> before = keyOf(tag, record, old.data());
-                const std::vector<std::uint8_t> after = keyOf(tag, record, buffer_.data());
-                if (before != after) {
-                    mdx_->remove(tag, before, record);
-                    mdx_->insert(tag, after, record);
+            try {
+                for (std::size_t tag = 0; tag < mdx_->tags().size(); ++tag) {
+                    const std::vector<std::uint8_t> before = keyOf(tag, record, old.data());
+                    const std::vector<std::uint8_t> after = keyOf(tag, record, buffer_.data());
+                    if (before != after) {
+                        mdx_->remove(tag, before, record);
+                        mdx_->insert(tag, after, record);
+                    }
                 }
+            } catch (const TableError& error) {
+                refuseWritesAfterDamage(error);
+                throw;
             }
             flush();
         }

@@ -16,6 +16,7 @@
 #include "platform/tables/mdx_held_back_keys.h"
 #include "platform/tables/record_filter.h"
 #include "platform/tables/table_cursor.h"
+#include "platform/tables/table_error.h"
 #include "platform/tables/table_file.h"
 
 namespace vexa::tables {
@@ -117,6 +118,8 @@ private:
     bool indexCoversLastRecord() const;
     // Before anything reads or changes the trees of the index.
     void placeHeldBackKeys() const;
+    // After a change to the index met damage: no further write, and no commit of the change.
+    void refuseWritesAfterDamage(const TableError& error) const;
 
     TableFile dbf_;
     FileView records_;

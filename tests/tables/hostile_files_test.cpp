@@ -169,33 +169,41 @@ TEST_P(FreeListIntoATree, WritesAreRefusedAndARebuildRepairs) {
     EXPECT_EQ(table.recordCount(), 300u);
 }
 
-// Damage that the opening does not look for is met when the keys of appends are placed: the
-// error names the index, later writes are refused, and what was placed is not written, so that
-// the records stay and a rebuild repairs the index.
-TEST(DamagedIndex, MetWhilePlacingKeysStopsTheWritesAndLosesNoRecord) {
+// Damage that the opening does not look for, met by a write: the first CALLSIGN leaf of 300
+// records claims more keys than fit ("W0" lies and goes there; the last record's "W781" does
+// not). The error names the index, later writes are refused, and the change is not written to
+// the index, so that the records stay and a rebuild repairs it.
+struct WriteMeetingDamage {
+    std::string name;
+    std::function<void(DbaseTable&)> write;
+    std::size_t records;  // after the write
+};
+
+void appendCalls(DbaseTable& table, int count) {
+    for (int i = 0; i < count; ++i) {
+        table.append();
+        table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
+        table.post();
+    }
+}
+
+class DamagedIndex : public ::testing::TestWithParam<WriteMeetingDamage> {};
+
+TEST_P(DamagedIndex, StopsTheWritesAndLosesNoRecord) {
     test::TempFolder folder;
     const std::filesystem::path dbf = createWorkArea(folder.path());
-    const auto appendCalls = [&](DbaseTable& table, int count) {
-        for (int i = 0; i < count; ++i) {
-            table.append();
-            table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
-            table.post();
-        }
-    };
     {
         DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
         appendCalls(table, 300);
     }
     Bytes bytes = test::readBytes(folder / "LogImp.MDX");
-    // The first leaf of CALLSIGN, where "W0" goes and the last record's "W781" is not.
     putU32(bytes, getU32(bytes, callsignRoot(bytes) + 8) * 512, 0xFFFF);
     test::writeBytes(folder / "LogImp.MDX", bytes);
     {
         DbaseTable table(dbf, "", Access::readWrite);
-        appendCalls(table, 10);
         try {
-            table.flush();
-            ADD_FAILURE() << "the damaged index was written";
+            GetParam().write(table);
+            ADD_FAILURE() << "the damaged index was changed";
         } catch (const TableError& error) {
             EXPECT_NE(std::string(error.what()).find("LogImp.MDX"), std::string::npos)
                 << error.what();
@@ -206,8 +214,26 @@ TEST(DamagedIndex, MetWhilePlacingKeysStopsTheWritesAndLosesNoRecord) {
     rebuildDbaseIndex(dbf);
     EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
     const DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
-    EXPECT_EQ(table.recordCount(), 310u);
+    EXPECT_EQ(table.recordCount(), GetParam().records);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, DamagedIndex,
+                         ::testing::Values(WriteMeetingDamage{"appends_placed",
+                                                              [](DbaseTable& table) {
+                                                                  appendCalls(table, 10);
+                                                                  table.flush();
+                                                              },
+                                                              310},
+                                           WriteMeetingDamage{"edit",
+                                                              [](DbaseTable& table) {
+                                                                  table.first();  // record 1, "W0"
+                                                                  table.edit();
+                                                                  table.setText("Callsign",
+                                                                                "K1ABC");
+                                                                  table.post();
+                                                              },
+                                                              300}),
+                         test::CaseName{});
 
 // The root page of the work area's tag `tag` (0 to 6, in the order of the tag table), and the
 // length of its entries.
