@@ -58,7 +58,7 @@ MdxFile::MdxFile(std::filesystem::path path, bool writable)
         MdxTag tag;
         tag.name = fixedFieldName(e + mdx::entryName, mdx::entryNameLength);
         tag.headerPage = readU32(e + mdx::entryHeaderPage);
-        if (tag.headerPage < mdx::headerPages || tag.headerPage > pageCount_ - mdx::pagesPerNode) {
+        if (!holdsNode(tag.headerPage)) {
             fail(name(), "tag " + tag.name + ": its header page " + std::to_string(tag.headerPage) +
                              " lies outside the file");
         }
@@ -113,8 +113,7 @@ bool MdxFile::freeListSound() const {
     std::set<std::uint32_t> seen;
     for (std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]); page != 0;
          page = readU32(node(page) + 4)) {
-        if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode ||
-            !seen.insert(page).second || used[page] || used[page + 1]) {
+        if (!holdsNode(page) || !seen.insert(page).second || used[page] || used[page + 1]) {
             return false;
         }
     }
@@ -122,14 +121,11 @@ bool MdxFile::freeListSound() const {
 }
 
 void MdxFile::markTreePages(std::size_t tag, std::vector<bool>& used) const {
-    const auto inFile = [&](std::uint32_t page) {
-        return page >= mdx::headerPages && page <= pageCount_ - mdx::pagesPerNode;
-    };
     // The leaves are as deep as the first one; they are marked as children of the level above
     // and not read, so that this reads the inner nodes only.
     std::size_t depth = 1;
     for (std::uint32_t page = root(tag);; ++depth) {
-        if (!inFile(page) || depth > maxTreeDepth || readU32(node(page)) > tags_[tag].maxKeys) {
+        if (!holdsNode(page) || depth > maxTreeDepth || readU32(node(page)) > tags_[tag].maxKeys) {
             return;  // the walks that reach the damage report it
         }
         if (isLeaf(tag, node(page))) {
@@ -141,7 +137,7 @@ void MdxFile::markTreePages(std::size_t tag, std::vector<bool>& used) const {
     for (std::size_t d = 1; d <= depth && !level.empty(); ++d) {
         std::vector<std::uint32_t> below;
         for (const std::uint32_t page : level) {
-            if (!inFile(page) || used[page]) {
+            if (!holdsNode(page) || used[page]) {
                 continue;
             }
             used[page] = used[page + 1] = true;
@@ -162,7 +158,7 @@ std::uint32_t MdxFile::freePageCount() const {
     std::uint32_t pages = 0;
     for (std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]); page != 0 && pages < pageCount_;
          page = readU32(node(page) + 4)) {
-        if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode) {
+        if (!holdsNode(page)) {
             break;
         }
         pages += mdx::pagesPerNode;
@@ -186,7 +182,7 @@ const std::uint8_t* MdxFile::node(std::uint32_t page) const {
 }
 
 const std::uint8_t* MdxFile::validNode(std::size_t tag, std::uint32_t page) const {
-    if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode) {
+    if (!holdsNode(page)) {
         corrupt(tag, "a link to page " + std::to_string(page) + " lies outside the file");
     }
     const std::uint8_t* n = node(page);
@@ -390,7 +386,7 @@ bool MdxFile::rightmostBelow(const MdxPosition& path, std::size_t level) const {
 std::uint32_t MdxFile::allocateNode(std::size_t tag, const MdxPosition& path) {
     std::uint32_t page = readU32(&bytes_[mdx::firstFreePage]);
     if (page != 0) {
-        if (page < mdx::headerPages || page > pageCount_ - mdx::pagesPerNode) {
+        if (!holdsNode(page)) {
             fail(name(),
                  "the free page list links to page " + std::to_string(page) + " outside the file");
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/tables/mdx_key.h"
+#include "platform/tables/mdx_layout.h"
 #include "platform/tables/table_file.h"
 
 namespace vexa::tables {
@@ -127,6 +128,10 @@ public:
     std::vector<std::string> checkFile() const;
 
 private:
+    // Whether a node starting at `page` lies past the file header and inside the file.
+    bool holdsNode(std::uint32_t page) const {
+        return page >= mdx::headerPages && page <= pageCount_ - mdx::pagesPerNode;
+    }
     std::uint8_t* node(std::uint32_t page);
     const std::uint8_t* node(std::uint32_t page) const;
     const std::uint8_t* validNode(std::size_t tag, std::uint32_t page) const;
