@@ -133,6 +133,30 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     test::CaseName{});
 
+void appendCalls(DbaseTable& table, int count) {
+    for (int i = 0; i < count; ++i) {
+        table.append();
+        table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
+        table.post();
+    }
+}
+
+// A work area of 300 call signs appended in a scattered order.
+std::filesystem::path workAreaOfCalls(const std::filesystem::path& folder) {
+    const std::filesystem::path dbf = createWorkArea(folder);
+    DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
+    appendCalls(table, 300);
+    return dbf;
+}
+
+// A rebuild leaves a sound table with every record.
+void expectRebuildRepairs(const std::filesystem::path& dbf, std::size_t records) {
+    rebuildDbaseIndex(dbf);
+    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
+    const DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
+    EXPECT_EQ(table.recordCount(), records);
+}
+
 // A damaged index whose free list leads into a live tree would hand out a node still in use, and
 // splits would write one tag's keys over another's. The table refuses to be changed with an
 // error naming it, keeps every record, and a rebuild repairs it.
@@ -140,15 +164,7 @@ class FreeListIntoATree : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(FreeListIntoATree, WritesAreRefusedAndARebuildRepairs) {
     test::TempFolder folder;
-    const std::filesystem::path dbf = createWorkArea(folder.path());
-    {
-        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
-        for (int i = 0; i < 300; ++i) {
-            table.append();
-            table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
-            table.post();
-        }
-    }
+    const std::filesystem::path dbf = workAreaOfCalls(folder.path());
     Bytes bytes = test::readBytes(folder / "LogImp.MDX");
     GetParam().apply(bytes);
     test::writeBytes(folder / "LogImp.MDX", bytes);
@@ -163,10 +179,7 @@ TEST_P(FreeListIntoATree, WritesAreRefusedAndARebuildRepairs) {
             EXPECT_NE(std::string(error.what()).find("LogImp."), std::string::npos) << error.what();
         }
     }
-    rebuildDbaseIndex(dbf);
-    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
-    const DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
-    EXPECT_EQ(table.recordCount(), 300u);
+    expectRebuildRepairs(dbf, 300);
 }
 
 // Damage that the opening does not look for, met by a write: the first CALLSIGN leaf of 300
@@ -179,23 +192,11 @@ struct WriteMeetingDamage {
     std::size_t records;  // after the write
 };
 
-void appendCalls(DbaseTable& table, int count) {
-    for (int i = 0; i < count; ++i) {
-        table.append();
-        table.setText("Callsign", "W" + std::to_string(i * 7919 % 1000));
-        table.post();
-    }
-}
-
 class DamagedIndex : public ::testing::TestWithParam<WriteMeetingDamage> {};
 
 TEST_P(DamagedIndex, StopsTheWritesAndLosesNoRecord) {
     test::TempFolder folder;
-    const std::filesystem::path dbf = createWorkArea(folder.path());
-    {
-        DbaseTable table(dbf, "CALLSIGN", Access::readWrite);
-        appendCalls(table, 300);
-    }
+    const std::filesystem::path dbf = workAreaOfCalls(folder.path());
     Bytes bytes = test::readBytes(folder / "LogImp.MDX");
     putU32(bytes, getU32(bytes, callsignRoot(bytes) + 8) * 512, 0xFFFF);
     test::writeBytes(folder / "LogImp.MDX", bytes);
@@ -211,10 +212,7 @@ TEST_P(DamagedIndex, StopsTheWritesAndLosesNoRecord) {
         EXPECT_THROW(table.append(), TableError);
     }
     EXPECT_TRUE(test::readBytes(folder / "LogImp.MDX") == bytes) << "the index was written";
-    rebuildDbaseIndex(dbf);
-    EXPECT_EQ(checkDbaseTable(dbf), std::vector<std::string>{});
-    const DbaseTable table(dbf, "CALLSIGN", Access::readOnly);
-    EXPECT_EQ(table.recordCount(), GetParam().records);
+    expectRebuildRepairs(dbf, GetParam().records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, DamagedIndex,
