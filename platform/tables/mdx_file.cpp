@@ -390,19 +390,13 @@ std::uint32_t MdxFile::allocateNode(std::size_t tag, const MdxPosition& path) {
             fail(name(),
                  "the free page list links to page " + std::to_string(page) + " outside the file");
         }
-        // A damaged list can lead to a page in use. One the split is about to rewrite, or a tag's
-        // header, would be cleared under it; pages in use elsewhere are met, as any damage is, by
-        // the checks of the walks that reach them.
+        // The opening refuses a list that leads to a tag header or into a tree, but a tree whose
+        // own links are damaged is followed only as far as they hold: a page of it may still come
+        // here, and one the split is about to rewrite would be cleared under it.
         for (std::size_t level = 0; level < path.path.size(); ++level) {
             if (path.path[level].page == page) {
                 fail(name(), "the free page list links to page " + std::to_string(page) +
                                  ", which tag " + tags_[tag].name + " uses; rebuild the indexes");
-            }
-        }
-        for (const MdxTag& other : tags_) {
-            if (other.headerPage == page) {
-                fail(name(), "the free page list links to page " + std::to_string(page) +
-                                 ", the header of tag " + other.name + "; rebuild the indexes");
             }
         }
         writeU32(&bytes_[mdx::firstFreePage], readU32(node(page) + 4));
